@@ -1,0 +1,1001 @@
+#include "engine/game.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+#include <sstream>
+#include <stdexcept>
+
+#include "engine/dialogs.hpp"
+#include "engine/particles.hpp"
+
+namespace engine {
+
+// ---------------------------------------------------------------- small pieces
+
+const char* platform_name(Platform p) {
+  switch (p) {
+    case Platform::desktop: return "desktop";
+    case Platform::android: return "android";
+    case Platform::ios: return "ios";
+    case Platform::win8: return "win8";
+  }
+  return "desktop";
+}
+
+std::optional<Platform> parse_platform(const std::string& name) {
+  for (Platform p : {Platform::desktop, Platform::android, Platform::ios, Platform::win8}) {
+    if (name == platform_name(p)) return p;
+  }
+  return std::nullopt;
+}
+
+double AsyncEvent::number(const std::string& key) const {
+  auto it = values.find(key);
+  if (it == values.end()) return 0;
+  if (auto* d = std::get_if<double>(&it->second)) return *d;
+  return std::atof(std::get<std::string>(it->second).c_str());
+}
+
+std::string AsyncEvent::text(const std::string& key) const {
+  auto it = values.find(key);
+  if (it == values.end()) return "";
+  if (auto* s = std::get_if<std::string>(&it->second)) return *s;
+  return number_text(std::get<double>(it->second));
+}
+
+ClassRegistry& ClassRegistry::get() {
+  static ClassRegistry registry;
+  return registry;
+}
+
+const ClassInfo* ClassRegistry::find(const std::string& name) const {
+  auto it = classes_.find(name);
+  return it == classes_.end() ? nullptr : it->second;
+}
+
+std::vector<std::string> ClassRegistry::names() const {
+  std::vector<std::string> out;
+  for (const auto& [name, info] : classes_) out.push_back(name);
+  return out;
+}
+
+std::vector<RoomDef> parse_rooms(const std::string& text, std::string& error) {
+  std::vector<RoomDef> rooms;
+  std::istringstream in(text);
+  std::string line;
+  int number = 0;
+  auto fail = [&](const std::string& why) {
+    error = "rooms line " + std::to_string(number) + ": " + why;
+    return std::vector<RoomDef>{};
+  };
+  while (std::getline(in, line)) {
+    ++number;
+    line = line.substr(0, line.find('#'));
+    std::istringstream words(line);
+    std::string word;
+    if (!(words >> word)) continue;
+    if (word == "room") {
+      RoomDef room;
+      if (!(words >> room.name)) return fail("a room needs a name");
+      while (words >> word) {
+        bool ok = true;
+        if (word == "persistent") room.persistent = true;
+        else if (word == "speed") ok = bool(words >> room.speed) && room.speed > 0;
+        else if (word == "size") ok = bool(words >> room.width >> room.height);
+        else if (word == "view") ok = bool(words >> room.view.x >> room.view.y >> room.view.w >> room.view.h) &&
+                                     room.view.w > 0 && room.view.h > 0;
+        else if (word == "colour") ok = bool(words >> room.colour);
+        else return fail("unknown room setting " + word);
+        if (!ok) return fail("bad value for " + word);
+      }
+      rooms.push_back(room);
+    } else if (rooms.empty()) {
+      return fail("\"" + word + "\" before the first room");
+    } else if (word == "background") {
+      BackgroundDef bg;
+      if (!(words >> bg.sprite)) return fail("a background needs a sprite");
+      if (words >> word) {
+        if (word != "hspeed" || !(words >> bg.hspeed)) return fail("bad background setting");
+      }
+      rooms.back().backgrounds.push_back(bg);
+    } else if (word == "place") {
+      Placement p;
+      if (!(words >> p.class_name >> p.x >> p.y)) return fail("place needs CLASS X Y");
+      rooms.back().instances.push_back(p);
+    } else {
+      return fail("unknown line " + word);
+    }
+  }
+  if (rooms.empty()) error = "no rooms";
+  return rooms;
+}
+
+// ---------------------------------------------------------------- the game
+
+struct Game::RoomState {
+  const RoomDef* def;
+  bool built = false;
+  std::int64_t clock = 0;  // frames this room has run; stands still while another room is shown
+  std::vector<Instance*> instances;
+  std::vector<double> background_speed, background_offset;
+};
+
+Game::Game(GameConfig config, std::vector<RoomDef> rooms, std::unique_ptr<Backend> backend)
+    : config_(std::move(config)),
+      room_defs_(std::move(rooms)),
+      backend_(std::move(backend)),
+      assets_(config_.asset_dir),
+      storage_(config_.data_dir, [this](const std::string& line) { log(line); }),
+      random_(1),
+      effects_random_(12345),
+      particles_(std::make_unique<Particles>(effects_random_)),
+      dialogs_(std::make_unique<Dialogs>(*this)),
+      record_draws_(config_.record_draws) {
+  if (config_.seed != 0) {
+    random_.set_seed(config_.seed);
+  } else {
+    random_.randomize();
+  }
+  if (room_defs_.empty()) {
+    RoomDef empty;
+    empty.name = "empty_room";
+    room_defs_.push_back(empty);
+  }
+  for (const auto& def : room_defs_) {
+    auto state = std::make_unique<RoomState>();
+    state->def = &def;
+    rooms_.push_back(std::move(state));
+  }
+  for (const auto& error : assets_.errors()) log("assets: " + error);
+}
+
+Game::~Game() = default;
+
+Game::RoomState& Game::current() { return *rooms_[current_room_]; }
+const Game::RoomState& Game::current() const { return *rooms_[current_room_]; }
+const RoomDef& Game::room() const { return *current().def; }
+
+void Game::log(const std::string& line) const {
+  if (config_.log) config_.log(line);
+}
+
+std::int64_t Game::micros() const { return clock_ ? clock_() : backend_->micros(); }
+
+const Sprite* Game::sprite(const std::string& name) const {
+  const Sprite* s = assets_.sprite(name);
+  if (!s && !name.empty()) {
+    // A missing sprite draws nothing and has no box; say so once.
+    static std::vector<std::string> reported;
+    if (std::find(reported.begin(), reported.end(), name) == reported.end()) {
+      reported.push_back(name);
+      log("assets: no sprite " + name);
+    }
+  }
+  return s;
+}
+
+void Game::fatal_error(const std::string& message) {
+  log("fatal error: " + message);
+  throw std::runtime_error(message);
+}
+
+std::int64_t Game::clock_of(const Instance& i) const {
+  return i.persistent_ ? frame_ : rooms_[i.room_]->clock;
+}
+
+std::vector<Instance*>& Game::list_of(const Instance& i) {
+  return i.persistent_ ? persistent_ : rooms_[i.room_]->instances;
+}
+
+// ---------------------------------------------------------------- instances
+
+Instance* Game::create(const ClassInfo& cls, double x, double y) {
+  if (!cls.make) fatal_error("cannot create an instance of the abstract class " + cls.name);
+  std::unique_ptr<Instance> made = cls.make();
+  Instance* inst = made.get();
+  inst->game_ = this;
+  inst->id_ = next_id_++;
+  inst->x = x;
+  inst->y = y;
+  inst->depth = cls.depth;
+  inst->persistent_ = cls.persistent;
+  inst->room_ = current_room_;
+  if (!cls.sprite.empty()) inst->sprite_index = sprite(cls.sprite);
+  if (!cls.collisions_known) {
+    cls.collisions_known = true;
+    inst->declare_collisions(cls.collisions);
+  }
+  owned_.push_back(std::move(made));
+  list_of(*inst).push_back(inst);
+  by_id_[inst->id_] = inst;
+  inst->on_create();
+  return inst;
+}
+
+Instance* Game::find(InstanceId id) const {
+  auto it = by_id_.find(id);
+  return it == by_id_.end() ? nullptr : it->second;
+}
+
+template <class F>
+void Game::each(F&& fn, bool include_new) {
+  // Sizes are taken first: instances created while the phase runs wait for the next phase.
+  auto& room_list = current().instances;
+  std::size_t persistent_count = persistent_.size();
+  std::size_t room_count = room_list.size();
+  for (std::size_t k = 0; k < persistent_count || (include_new && k < persistent_.size()); ++k) {
+    Instance* i = persistent_[k];
+    if (i->alive_) fn(*i);
+  }
+  for (std::size_t k = 0; k < room_count || (include_new && k < room_list.size()); ++k) {
+    Instance* i = room_list[k];
+    if (i->alive_) fn(*i);
+  }
+}
+
+std::vector<Instance*> Game::instances() const {
+  std::vector<Instance*> out;
+  for (Instance* i : persistent_) {
+    if (i->alive_) out.push_back(i);
+  }
+  for (Instance* i : current().instances) {
+    if (i->alive_) out.push_back(i);
+  }
+  return out;
+}
+
+std::size_t Game::instance_count() const { return instances().size(); }
+
+Instance* Game::first(const ClassInfo& cls) const {
+  for (Instance* i : persistent_) {
+    if (i->alive_ && i->is_a(cls)) return i;
+  }
+  for (Instance* i : current().instances) {
+    if (i->alive_ && i->is_a(cls)) return i;
+  }
+  return nullptr;
+}
+
+std::vector<Instance*> Game::all(const ClassInfo& cls) const {
+  std::vector<Instance*> out;
+  for (Instance* i : persistent_) {
+    if (i->alive_ && i->is_a(cls)) out.push_back(i);
+  }
+  for (Instance* i : current().instances) {
+    if (i->alive_ && i->is_a(cls)) out.push_back(i);
+  }
+  return out;
+}
+
+void Game::remove_all(const ClassInfo& cls) {
+  // A snapshot: destroy handlers may create and remove other instances meanwhile.
+  for (Instance* i : all(cls)) i->remove();
+}
+
+bool Game::any_meets(const ClassInfo& cls, const Box& rect, const Instance* except) const {
+  auto test = [&](const std::vector<Instance*>& list) {
+    for (Instance* i : list) {
+      if (i->alive_ && i != except && i->is_a(cls) && i->sprite_index &&
+          i->bounding_box().meets(rect)) {
+        return true;
+      }
+    }
+    return false;
+  };
+  return test(persistent_) || test(current().instances);
+}
+
+void Instance::remove() {
+  if (!alive_) return;
+  alive_ = false;
+  game_->by_id_.erase(id_);
+  on_destroy();
+}
+
+void Instance::set_timer(int t, int frames) {
+  if (t < 0 || t > 6) return;
+  timer_due_[t] = frames > 0 ? game_->clock_of(*this) + frames : -1;
+}
+
+int Instance::timer(int t) const {
+  if (t < 0 || t > 6 || timer_due_[t] < 0) return -1;
+  auto left = timer_due_[t] - game_->clock_of(*this);
+  return left > 0 ? static_cast<int>(left) : -1;
+}
+
+void Instance::fire_timer(int t) {
+  timer_due_[t] = -1;
+  switch (t) {
+    case 0: on_timer_0(); break;
+    case 1: on_timer_1(); break;
+    case 2: on_timer_2(); break;
+    case 3: on_timer_3(); break;
+    case 4: on_timer_4(); break;
+    case 5: on_timer_5(); break;
+    case 6: on_timer_6(); break;
+  }
+}
+
+void Instance::move_towards_point(double px, double py, double speed) {
+  double direction = point_direction(x, y, px, py) * std::numbers::pi / 180.0;
+  hspeed = speed * std::cos(direction);
+  vspeed = -speed * std::sin(direction);
+}
+
+static Box scaled(const Instance& i, double left, double top, double right, double bottom) {
+  const Sprite& s = *i.sprite_index;
+  double x1 = i.x + (left - s.origin_x) * i.image_xscale;
+  double x2 = i.x + (right - s.origin_x) * i.image_xscale;
+  double y1 = i.y + (top - s.origin_y) * i.image_yscale;
+  double y2 = i.y + (bottom - s.origin_y) * i.image_yscale;
+  return Box{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
+}
+
+Box Instance::bounding_box() const {
+  if (!sprite_index) return Box{x, y, x, y};
+  const Box& b = sprite_index->box;
+  return scaled(*this, b.left, b.top, b.right, b.bottom);
+}
+
+Box Instance::sprite_area() const {
+  if (!sprite_index) return Box{x, y, x, y};
+  return scaled(*this, 0, 0, sprite_index->width, sprite_index->height);
+}
+
+double Instance::sprite_width() const {
+  return sprite_index ? sprite_index->width * image_xscale : 0;
+}
+
+void Instance::set_sprite(const std::string& name) { sprite_index = game_->sprite(name); }
+
+bool Instance::has_sprite(const std::string& name) const {
+  return sprite_index && sprite_index->name == name;
+}
+
+void Instance::draw_self() {
+  if (sprite_index) {
+    game_->draw_sprite(sprite_index, image_index, x, y, image_xscale, image_yscale, image_angle,
+                       kWhite, image_alpha);
+  }
+}
+
+// ---------------------------------------------------------------- rooms
+
+bool Game::room_exists(const std::string& name) const {
+  return std::any_of(room_defs_.begin(), room_defs_.end(),
+                     [&](const RoomDef& r) { return r.name == name; });
+}
+
+std::vector<std::string> Game::room_names() const {
+  std::vector<std::string> names;
+  for (const auto& r : room_defs_) names.push_back(r.name);
+  return names;
+}
+
+void Game::goto_room(const std::string& name) {
+  if (!room_exists(name)) {
+    log("no room named " + name);
+    return;
+  }
+  pending_ = Pending::room;
+  pending_room_ = name;
+}
+
+void Game::goto_next_room() { pending_ = Pending::next_room; }
+void Game::restart_room() { pending_ = Pending::restart_room; }
+void Game::restart_game() { pending_ = Pending::restart_game; }
+void Game::end_game() { pending_ = Pending::end_game; }
+
+double Game::background_hspeed(int layer) const {
+  const auto& speeds = current().background_speed;
+  return layer >= 0 && std::size_t(layer) < speeds.size() ? speeds[layer] : 0;
+}
+
+void Game::set_background_hspeed(int layer, double speed) {
+  auto& speeds = current().background_speed;
+  if (layer >= 0 && std::size_t(layer) < speeds.size()) speeds[layer] = speed;
+}
+
+double Game::background_offset(int layer) const {
+  const auto& offsets = current().background_offset;
+  return layer >= 0 && std::size_t(layer) < offsets.size() ? offsets[layer] : 0;
+}
+
+void Game::start() {
+  if (started_) return;
+  started_ = true;
+  enter_room(0);
+}
+
+void Game::enter_room(std::size_t index) {
+  current_room_ = index;
+  RoomState& r = current();
+  draw_enabled_ = true;
+  if (!r.built) {
+    r.built = true;
+    r.clock = 0;
+    r.background_speed.clear();
+    r.background_offset.clear();
+    for (const auto& bg : r.def->backgrounds) {
+      r.background_speed.push_back(bg.hspeed);
+      r.background_offset.push_back(0);
+    }
+    for (const auto& placement : r.def->instances) {
+      const ClassInfo* cls = ClassRegistry::get().find(placement.class_name);
+      if (!cls) {
+        log("room " + r.def->name + ": no class named " + placement.class_name);
+        continue;
+      }
+      create(*cls, placement.x, placement.y);
+    }
+  }
+  each([](Instance& i) { i.on_room_start(); });
+}
+
+void Game::leave_room() {
+  each([](Instance& i) { i.on_room_end(); });
+  RoomState& r = current();
+  if (!r.def->persistent) {
+    for (Instance* i : r.instances) {
+      if (i->alive_) {
+        i->alive_ = false;
+        by_id_.erase(i->id_);
+      }
+    }
+    r.built = false;
+    particles_->clear_room(current_room_);
+  }
+}
+
+void Game::end_of_frame() {
+  Pending pending = pending_;
+  pending_ = Pending::none;
+  switch (pending) {
+    case Pending::none: break;
+    case Pending::room:
+    case Pending::next_room: {
+      std::size_t target = current_room_ + 1;
+      if (pending == Pending::room) {
+        for (std::size_t k = 0; k < room_defs_.size(); ++k) {
+          if (room_defs_[k].name == pending_room_) target = k;
+        }
+      }
+      if (target >= rooms_.size()) {
+        log("there is no room after " + room().name);
+        break;
+      }
+      leave_room();
+      enter_room(target);
+      break;
+    }
+    case Pending::restart_room: {
+      leave_room();
+      RoomState& r = current();
+      for (Instance* i : r.instances) {
+        if (i->alive_) {
+          i->alive_ = false;
+          by_id_.erase(i->id_);
+        }
+      }
+      r.built = false;
+      particles_->clear_room(current_room_);
+      enter_room(current_room_);
+      break;
+    }
+    case Pending::restart_game: {
+      for (auto& i : owned_) i->alive_ = false;
+      by_id_.clear();
+      persistent_.clear();
+      for (auto& r : rooms_) {
+        r->built = false;
+        r->instances.clear();
+      }
+      particles_->clear_all();
+      audio().stop_all();
+      draw_state_ = DrawState{};
+      on_restart();
+      compact();
+      enter_room(0);
+      break;
+    }
+    case Pending::end_game:
+      each([](Instance& i) { i.on_game_end(); });
+      ended_ = true;
+      break;
+  }
+  compact();
+}
+
+void Game::compact() {
+  auto dead = [](Instance* i) { return !i->alive_; };
+  std::erase_if(persistent_, dead);
+  for (auto& r : rooms_) std::erase_if(r->instances, dead);
+  std::erase_if(owned_, [](const std::unique_ptr<Instance>& i) { return !i->alive_; });
+}
+
+// ---------------------------------------------------------------- the frame
+
+void Game::run_frame() {
+  if (!started_) start();
+  if (ended_) return;
+  ++frame_;
+  ++current().clock;
+  apply_input();
+  deliver_async();
+  run_timers();
+  run_input();
+  each([](Instance& i) {
+    if (i.class_info().has_step) i.on_step();
+  });
+  each([](Instance& i) {
+    i.x += i.hspeed;
+    i.y += i.vspeed;
+  });
+  run_collisions();
+  each([](Instance& i) {
+    if (i.class_info().has_end_step) i.on_end_step();
+  });
+  run_animation();
+  run_draw();
+  audio().update(1.0 / std::max(1, room_speed()));
+  end_of_frame();
+}
+
+void Game::apply_input() {
+  pointer_.pressed = false;
+  pointer_.released = false;
+  keys_pressed_.clear();
+  while (!pending_input_.empty()) {
+    InputEvent e = std::move(pending_input_.front());
+    pending_input_.pop_front();
+    using K = InputEvent::Kind;
+    bool to_dialog = dialogs_->open();
+    switch (e.kind) {
+      case K::press:
+        pointer_.window_x = e.x;
+        pointer_.window_y = e.y;
+        if (to_dialog) {
+          dialogs_->on_press(e.x, e.y);
+        } else {
+          pointer_.held = true;
+          pointer_.pressed = true;
+        }
+        break;
+      case K::move:
+        pointer_.window_x = e.x;
+        pointer_.window_y = e.y;
+        break;
+      case K::release:
+        pointer_.window_x = e.x;
+        pointer_.window_y = e.y;
+        if (pointer_.held) {
+          pointer_.held = false;
+          pointer_.released = true;
+        }
+        break;
+      case K::key:
+        if (to_dialog) {
+          dialogs_->on_key(e.key);
+        } else {
+          keys_pressed_.push_back(e.key);
+        }
+        break;
+      case K::text:
+        if (to_dialog) dialogs_->on_text(e.text);
+        break;
+      case K::dialog_ok: dialogs_->answer(true, e.text); break;
+      case K::dialog_cancel: dialogs_->answer(false, ""); break;
+      case K::resize: backend_->resize_window(*this, int(e.x), int(e.y)); break;
+      case K::quit: end_game(); break;
+    }
+  }
+}
+
+void Game::window_resized() { resize_pending_ = true; }
+
+void Game::post_async(AsyncKind kind, AsyncEvent event) {
+  pending_async_.emplace_back(kind, std::move(event));
+}
+
+void Game::deliver_async() {
+  if (resize_pending_) {
+    resize_pending_ = false;
+    each([](Instance& i) { i.on_window_resize(); });
+  }
+  auto events = std::move(pending_async_);
+  pending_async_.clear();
+  for (const auto& [kind, event] : events) {
+    each([&, kind = kind](Instance& i) {
+      switch (kind) {
+        case AsyncKind::dialog: i.on_async_dialog(event); break;
+        case AsyncKind::social: i.on_async_social(event); break;
+        case AsyncKind::network: i.on_async_network(event); break;
+      }
+    });
+  }
+}
+
+void Game::run_timers() {
+  each([this](Instance& i) {
+    if (!i.class_info().has_timers) return;
+    std::int64_t now = clock_of(i);
+    for (int t = 0; t < 7 && i.alive_; ++t) {
+      if (i.timer_due_[t] == now) i.fire_timer(t);
+    }
+  });
+}
+
+bool Game::key_pressed(int key) const {
+  return std::find(keys_pressed_.begin(), keys_pressed_.end(), key) != keys_pressed_.end();
+}
+
+Rect Game::view_port() const {
+  const View& v = room().view;
+  double ww = window_width(), wh = window_height();
+  double scale = std::min(ww / v.w, wh / v.h);
+  double w = v.w * scale, h = v.h * scale;
+  return Rect{(ww - w) / 2, (wh - h) / 2, w, h};
+}
+
+double Game::pointer_room_x() const {
+  Rect port = view_port();
+  const View& v = room().view;
+  return v.x + (pointer_.window_x - port.x) * v.w / port.w;
+}
+
+double Game::pointer_room_y() const {
+  Rect port = view_port();
+  const View& v = room().view;
+  return v.y + (pointer_.window_y - port.y) * v.h / port.h;
+}
+
+void Game::run_input() {
+  for (int key : keys_pressed_) {
+    each([key](Instance& i) { i.on_key_press(key); });
+  }
+  double px = pointer_room_x(), py = pointer_room_y();
+  auto under_pointer = [&](Instance& i) {
+    return i.class_info().has_input && i.sprite_index && i.sprite_area().contains(px, py);
+  };
+  if (pointer_.pressed) {
+    each([&](Instance& i) {
+      if (under_pointer(i)) i.on_press();
+    });
+  }
+  if (pointer_.released) {
+    each([&](Instance& i) {
+      if (under_pointer(i)) i.on_release();
+    });
+    each([](Instance& i) {
+      if (i.class_info().has_input) i.on_global_release();
+    });
+  }
+  if (pointer_.held) {
+    each([](Instance& i) {
+      if (i.class_info().has_input) i.on_global_hold();
+    });
+  }
+}
+
+void Game::run_collisions() {
+  each([this](Instance& self) {
+    const auto& entries = self.class_info().collisions.entries();
+    if (entries.empty() || !self.sprite_index) return;
+    for (const auto& entry : entries) {
+      auto test = [&](const std::vector<Instance*>& list, std::size_t count) {
+        for (std::size_t k = 0; k < count && self.alive_; ++k) {
+          Instance* other = list[k];
+          if (other == &self || !other->alive_ || !other->sprite_index || !other->is_a(*entry.with)) {
+            continue;
+          }
+          if (self.bounding_box().meets(other->bounding_box())) entry.handler(self, *other);
+        }
+      };
+      test(persistent_, persistent_.size());
+      test(current().instances, current().instances.size());
+      if (!self.alive_) return;
+    }
+  });
+}
+
+void Game::run_animation() {
+  each([](Instance& i) {
+    if (!i.sprite_index || i.image_speed == 0) return;
+    i.image_index += i.image_speed;
+    double frames = i.sprite_index->frames;
+    if (i.image_index >= frames) i.image_index -= frames * std::floor(i.image_index / frames);
+    if (i.image_index < 0) i.image_index += frames * std::ceil(-i.image_index / frames);
+  });
+  RoomState& r = current();
+  for (std::size_t k = 0; k < r.background_offset.size(); ++k) {
+    r.background_offset[k] += r.background_speed[k];
+  }
+  particles_->update(current_room_);
+}
+
+// ---------------------------------------------------------------- drawing
+
+void Game::draw_call(DrawCall call) {
+  call.layer = draw_layer_;
+  if (record_draws_) frame_draws_.push_back(call);
+  if (Renderer* r = backend_->renderer()) r->draw(call);
+}
+
+void Game::draw_sprite(const Sprite* s, double frame, double x, double y, double xscale,
+                       double yscale, double angle, Colour tint, double alpha) {
+  if (!s) return;
+  DrawCall call;
+  call.kind = DrawCall::Kind::sprite;
+  call.sprite = s;
+  int f = static_cast<int>(std::floor(frame + kEpsilon));
+  call.frame = ((f % s->frames) + s->frames) % s->frames;
+  call.x = x;
+  call.y = y;
+  call.xscale = xscale;
+  call.yscale = yscale;
+  call.angle = angle;
+  call.colour = tint;
+  call.alpha = alpha;
+  call.blend = draw_state_.blend;
+  draw_call(call);
+}
+
+void Game::draw_sprite(const std::string& name, double frame, double x, double y, double xscale,
+                       double yscale, double angle, Colour tint, double alpha) {
+  draw_sprite(sprite(name), frame, x, y, xscale, yscale, angle, tint, alpha);
+}
+
+void Game::draw_text(double x, double y, const std::string& text, double xscale, double yscale,
+                     double angle) {
+  DrawCall call;
+  call.kind = DrawCall::Kind::text;
+  call.text = text;
+  call.x = x;
+  call.y = y;
+  call.xscale = xscale;
+  call.yscale = yscale;
+  call.angle = angle;
+  call.colour = draw_state_.colour;
+  call.alpha = draw_state_.alpha;
+  call.halign = draw_state_.halign;
+  call.valign = draw_state_.valign;
+  draw_call(call);
+}
+
+void Game::draw_line(double x1, double y1, double x2, double y2, Colour colour) {
+  DrawCall call;
+  call.kind = DrawCall::Kind::line;
+  call.x = x1;
+  call.y = y1;
+  call.x2 = x2;
+  call.y2 = y2;
+  call.colour = colour;
+  call.alpha = draw_state_.alpha;
+  draw_call(call);
+}
+
+void Game::draw_rectangle(double x1, double y1, double x2, double y2, bool outline) {
+  DrawCall call;
+  call.kind = DrawCall::Kind::rectangle;
+  call.x = x1;
+  call.y = y1;
+  call.x2 = x2;
+  call.y2 = y2;
+  call.colour = draw_state_.colour;
+  call.alpha = draw_state_.alpha;
+  call.outline = outline;
+  draw_call(call);
+}
+
+void Game::draw_rectangle_gradient(double x1, double y1, double x2, double y2, Colour top,
+                                   Colour bottom) {
+  DrawCall call;
+  call.kind = DrawCall::Kind::gradient;
+  call.x = x1;
+  call.y = y1;
+  call.x2 = x2;
+  call.y2 = y2;
+  call.colour = top;
+  call.colour2 = bottom;
+  call.alpha = draw_state_.alpha;
+  draw_call(call);
+}
+
+void Game::run_draw() {
+  if (!draw_enabled_) return;
+  Renderer* renderer = backend_->renderer();
+  if (!renderer && !record_draws_) return;
+  frame_draws_.clear();
+  RoomState& r = current();
+  if (renderer) {
+    renderer->begin_frame(Rect{r.def->view.x, r.def->view.y, r.def->view.w, r.def->view.h},
+                          view_port(), window_width(), window_height(), r.def->colour);
+  }
+  draw_layer_ = Layer::world;
+  for (std::size_t k = 0; k < r.def->backgrounds.size(); ++k) {
+    DrawCall bg;
+    bg.kind = DrawCall::Kind::background;
+    bg.sprite = sprite(r.def->backgrounds[k].sprite);
+    bg.x = r.background_offset[k];
+    if (bg.sprite) draw_call(bg);
+  }
+  // World draws by depth, deeper first; ties keep creation order.
+  struct Item {
+    double depth;
+    Instance* instance;
+    Particles::Id system;
+  };
+  std::vector<Item> items;
+  each([&](Instance& i) {
+    if (i.class_info().has_own_draw || i.sprite_index) items.push_back({i.depth, &i, -1});
+  });
+  for (auto [system, depth] : particles_->systems_of(current_room_)) {
+    items.push_back({depth, nullptr, system});
+  }
+  std::stable_sort(items.begin(), items.end(),
+                   [](const Item& a, const Item& b) { return a.depth > b.depth; });
+  for (const Item& item : items) {
+    if (item.instance) {
+      if (item.instance->alive_) item.instance->on_draw();
+    } else {
+      particles_->draw(item.system, [this](DrawCall c) { draw_call(std::move(c)); });
+    }
+  }
+  draw_layer_ = Layer::gui;
+  each([](Instance& i) {
+    if (i.class_info().has_gui_draw) i.on_draw_gui();
+  });
+  draw_layer_ = Layer::overlay;
+  dialogs_->draw();
+  draw_layer_ = Layer::world;
+  if (renderer) renderer->end_frame();
+  if (record_draws_) draw_record_ = frame_draws_;
+}
+
+bool Game::save_screenshot(const std::string& path) {
+  Renderer* r = backend_->renderer();
+  return r && r->save_png(path);
+}
+
+int Game::get_string_async(const std::string& prompt, const std::string& default_text) {
+  return dialogs_->open_text(prompt, default_text);
+}
+
+void Game::show_message(const std::string& text) { dialogs_->message(text); }
+
+// ---------------------------------------------------------------- state dumps
+
+std::string json_quote(const std::string& text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20) {
+          char buffer[8];
+          std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
+          out += buffer;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  return out + "\"";
+}
+
+static std::string json_number(double v) {
+  if (!std::isfinite(v)) return "null";
+  char buffer[64];
+  if (v == std::floor(v) && std::fabs(v) < 1e15) {
+    std::snprintf(buffer, sizeof buffer, "%.0f", v);
+  } else {
+    std::snprintf(buffer, sizeof buffer, "%.17g", v);
+  }
+  return buffer;
+}
+
+void StateWriter::key(const std::string& name) {
+  if (!body_.empty()) body_ += ",";
+  body_ += json_quote(name) + ":";
+}
+
+void StateWriter::field(const std::string& name, double value) {
+  key(name);
+  body_ += json_number(value);
+}
+
+void StateWriter::field(const std::string& name, const std::string& value) {
+  key(name);
+  body_ += json_quote(value);
+}
+
+void StateWriter::raw(const std::string& name, const std::string& json) {
+  key(name);
+  body_ += json;
+}
+
+std::string Game::dump_state() const {
+  StateWriter out;
+  out.field("frame", frame_);
+  out.field("room", room().name);
+  StateWriter window, gui, view, port, globals;
+  window.field("w", window_width());
+  window.field("h", window_height());
+  gui.field("w", gui_width());
+  gui.field("h", gui_height());
+  View v = room().view;
+  view.field("x", v.x);
+  view.field("y", v.y);
+  view.field("w", v.w);
+  view.field("h", v.h);
+  Rect p = view_port();
+  port.field("x", p.x);
+  port.field("y", p.y);
+  port.field("w", p.w);
+  port.field("h", p.h);
+  out.raw("window", window.json());
+  out.raw("gui", gui.json());
+  out.raw("view", view.json());
+  out.raw("port", port.json());
+  dump_globals(globals);
+  out.raw("globals", globals.json());
+  std::string list = "[";
+  bool first_item = true;
+  for (Instance* i : instances()) {
+    StateWriter item;
+    item.field("class", i->class_name());
+    item.field("id", i->id());
+    item.field("x", i->x);
+    item.field("y", i->y);
+    item.field("depth", i->depth);
+    item.field("sprite", i->sprite_index ? i->sprite_index->name : std::string());
+    item.field("image_index", i->image_index);
+    i->dump_fields(item);
+    if (!first_item) list += ",";
+    first_item = false;
+    list += item.json();
+  }
+  out.raw("instances", list + "]");
+  return out.json() + "\n";
+}
+
+std::string Game::dump_draws() const {
+  std::string out = "[";
+  bool first_item = true;
+  static const char* kinds[] = {"sprite", "text", "line", "rectangle", "gradient", "background"};
+  static const char* layers[] = {"world", "gui", "overlay"};
+  for (const DrawCall& c : draw_record_) {
+    StateWriter w;
+    w.field("kind", kinds[int(c.kind)]);
+    w.field("layer", layers[int(c.layer)]);
+    if (c.sprite) w.field("sprite", c.sprite->name);
+    if (c.kind == DrawCall::Kind::sprite) w.field("frame", c.frame);
+    if (c.kind == DrawCall::Kind::text) w.field("text", c.text);
+    w.field("x", c.x);
+    w.field("y", c.y);
+    if (c.kind == DrawCall::Kind::line || c.kind == DrawCall::Kind::rectangle ||
+        c.kind == DrawCall::Kind::gradient) {
+      w.field("x2", c.x2);
+      w.field("y2", c.y2);
+    }
+    w.field("xscale", c.xscale);
+    w.field("yscale", c.yscale);
+    w.field("angle", c.angle);
+    w.field("colour", c.colour);
+    w.field("alpha", c.alpha);
+    w.field("halign", int(c.halign));
+    w.field("valign", int(c.valign));
+    if (!first_item) out += ",";
+    first_item = false;
+    out += w.json();
+  }
+  return out + "]\n";
+}
+
+}  // namespace engine

@@ -1,0 +1,347 @@
+// The running game: rooms, instances, the frame, and every engine facility that game code uses.
+//
+// One frame runs these phases, in order: asynchronous results that arrived since the last frame;
+// timers; input (keys, then press and release on instances, then release anywhere, then hold
+// anywhere); step; motion; collisions; end step; animation and particles; draw (world by depth, lower
+// depths later, then GUI), unless the draw pass is switched off. Within a phase instances act in
+// creation order, persistent instances first; an instance created during a phase takes part from the
+// next phase on. Room changes, restarts and the game's end take effect at the end of the frame.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <string>
+#include <vector>
+
+#include "engine/assets.hpp"
+#include "engine/audio.hpp"
+#include "engine/backend.hpp"
+#include "engine/draw.hpp"
+#include "engine/instance.hpp"
+#include "engine/random.hpp"
+#include "engine/storage.hpp"
+
+namespace engine {
+
+class Particles;
+class Dialogs;
+
+enum class Platform { desktop, android, ios, win8 };
+const char* platform_name(Platform p);
+std::optional<Platform> parse_platform(const std::string& name);
+
+struct View {
+  double x = 0, y = 0, w = 1024, h = 768;
+};
+
+struct BackgroundDef {
+  std::string sprite;
+  double hspeed = 0;
+};
+
+struct Placement {
+  std::string class_name;
+  double x = 0, y = 0;
+};
+
+struct RoomDef {
+  std::string name;
+  int speed = 60;
+  bool persistent = false;
+  double width = 1024, height = 768;
+  View view;
+  Colour colour = kBlack;  // cleared to this before the backgrounds
+  std::vector<BackgroundDef> backgrounds;
+  std::vector<Placement> instances;
+};
+
+// Reads the room list: `room NAME [persistent] [speed N] [size W H] [view X Y W H] [colour C]`,
+// then `background SPRITE [hspeed H]` and `place CLASS X Y` lines for that room; `#` comments.
+std::vector<RoomDef> parse_rooms(const std::string& text, std::string& error);
+
+// Input that reaches the game from a window or a script, applied at the start of the next frame.
+struct InputEvent {
+  enum class Kind { press, move, release, key, text, dialog_ok, dialog_cancel, resize, quit };
+  Kind kind;
+  double x = 0, y = 0;  // window pixels (press, move, release); width and height (resize)
+  int key = 0;
+  std::string text;
+};
+
+// The pointer as the game sees it in the current frame.
+struct Pointer {
+  double window_x = 0, window_y = 0;
+  bool held = false;
+  bool pressed = false;   // went down in this frame
+  bool released = false;  // went up in this frame
+};
+
+struct GameConfig {
+  Platform platform = Platform::desktop;
+  bool browser = false;  // the game runs in a web browser
+  std::int64_t seed = 0;  // 0: seed from the clock
+  std::filesystem::path data_dir;
+  std::filesystem::path asset_dir;
+  std::function<void(const std::string&)> log;  // the debug log; nullptr discards
+  bool record_draws = false;
+};
+
+class Game {
+ public:
+  Game(GameConfig config, std::vector<RoomDef> rooms, std::unique_ptr<Backend> backend);
+  virtual ~Game();
+  Game(const Game&) = delete;
+  Game& operator=(const Game&) = delete;
+
+  // Enters the first room (placing its instances). Call once before the first frame.
+  void start();
+  // Runs one whole frame.
+  void run_frame();
+  bool ended() const { return ended_; }
+  std::int64_t frame() const { return frame_; }
+
+  // --- instances
+  Instance* create(const ClassInfo& cls, double x, double y);
+  template <class T>
+  T* create(double x, double y) {
+    return static_cast<T*>(create(T::static_class(), x, y));
+  }
+  Instance* find(InstanceId id) const;
+  template <class T>
+  T* find(InstanceId id) const {
+    Instance* i = find(id);
+    return i && i->is_a<T>() ? static_cast<T*>(i) : nullptr;
+  }
+  bool exists(InstanceId id) const { return find(id) != nullptr; }
+  bool exists(const ClassInfo& cls) const { return first(cls) != nullptr; }
+  template <class T>
+  bool exists() const {
+    return exists(T::static_class());
+  }
+  Instance* first(const ClassInfo& cls) const;
+  template <class T>
+  T* first() const {
+    return static_cast<T*>(first(T::static_class()));
+  }
+  // Every live instance of a class and its descendants, as they stand now.
+  std::vector<Instance*> all(const ClassInfo& cls) const;
+  template <class T, class F>
+  void with_all(F&& fn) {
+    for (Instance* i : all(T::static_class())) {
+      if (i->alive()) fn(*static_cast<T*>(i));
+    }
+  }
+  void remove_all(const ClassInfo& cls);
+  template <class T>
+  void remove_all() {
+    remove_all(T::static_class());
+  }
+  // Does any instance of the class have a bounding box that meets the rectangle?
+  bool any_meets(const ClassInfo& cls, const Box& rect, const Instance* except = nullptr) const;
+  std::size_t instance_count() const;
+  // Every live instance of the current room and every persistent one, in creation order.
+  std::vector<Instance*> instances() const;
+
+  // --- rooms
+  void goto_room(const std::string& name);
+  void goto_next_room();
+  void restart_room();
+  void restart_game();
+  void end_game();
+  const RoomDef& room() const;
+  const std::string& room_name() const { return room().name; }
+  int room_speed() const { return room().speed; }
+  bool room_exists(const std::string& name) const;
+  std::vector<std::string> room_names() const;
+  View view() const { return room().view; }
+  double background_hspeed(int layer) const;
+  void set_background_hspeed(int layer, double speed);
+  double background_offset(int layer) const;
+
+  // --- drawing
+  DrawState& draw_state() { return draw_state_; }
+  void set_colour(Colour c) { draw_state_.colour = c; }
+  void set_alpha(double a) { draw_state_.alpha = a; }
+  void set_halign(HAlign a) { draw_state_.halign = a; }
+  void set_valign(VAlign a) { draw_state_.valign = a; }
+  void set_font() { draw_state_.font_set = true; }
+  void draw_sprite(const Sprite* sprite, double frame, double x, double y, double xscale = 1,
+                   double yscale = 1, double angle = 0, Colour tint = kWhite, double alpha = 1);
+  void draw_sprite(const std::string& sprite, double frame, double x, double y, double xscale = 1,
+                   double yscale = 1, double angle = 0, Colour tint = kWhite, double alpha = 1);
+  // Text in the one font, with the shared colour, opacity and alignment; '#' breaks lines.
+  void draw_text(double x, double y, const std::string& text, double xscale = 1,
+                 double yscale = 1, double angle = 0);
+  void draw_line(double x1, double y1, double x2, double y2, Colour colour);
+  void draw_rectangle(double x1, double y1, double x2, double y2, bool outline = false);
+  void draw_rectangle_gradient(double x1, double y1, double x2, double y2, Colour top,
+                               Colour bottom);
+  void draw_call(DrawCall call);  // for engine parts (particles, overlays)
+  bool draw_enabled() const { return draw_enabled_; }
+  void set_draw_enabled(bool on) { draw_enabled_ = on; }
+  // The draw calls of the last drawn frame (when recording is on).
+  const std::vector<DrawCall>& draw_record() const { return draw_record_; }
+  void set_record_draws(bool on) { record_draws_ = on; }
+  // Where the view lands in the window (letterboxed to keep its proportions).
+  Rect view_port() const;
+  bool save_screenshot(const std::string& path);
+
+  // --- input
+  void push_input(InputEvent event) { pending_input_.push_back(std::move(event)); }
+  const Pointer& pointer() const { return pointer_; }
+  double pointer_room_x() const;
+  double pointer_room_y() const;
+  double pointer_gui_x() const { return pointer_.window_x; }
+  double pointer_gui_y() const { return pointer_.window_y; }
+  bool key_pressed(int key) const;
+
+  // --- window, display, GUI layer
+  int window_width() const { return backend_->window_width(); }
+  int window_height() const { return backend_->window_height(); }
+  int display_width() const { return backend_->display_width(); }
+  int display_height() const { return backend_->display_height(); }
+  double display_dpi_x() const { return backend_->display_dpi_x(); }
+  double display_dpi_y() const { return backend_->display_dpi_y(); }
+  int gui_width() const { return window_width(); }
+  int gui_height() const { return window_height(); }
+  bool fullscreen() const { return backend_->fullscreen(); }
+  void set_fullscreen(bool on) { backend_->set_fullscreen(*this, on); }
+  // The backend reports a new window size; resize handlers run before the next frame.
+  void window_resized();
+  void open_url(const std::string& url) { backend_->open_url(url); }
+  Backend& backend() { return *backend_; }
+
+  // --- audio
+  Audio& audio() { return backend_->audio(); }
+  void play_sound(const std::string& sound, int priority = 0, bool loop = false) {
+    audio().play(sound, priority, loop);
+  }
+  void stop_sound(const std::string& sound) { audio().stop(sound); }
+  bool sound_playing(const std::string& sound) const { return backend_->audio().is_playing(sound); }
+
+  // --- dialogs and asynchronous results
+  // Opens the text-input dialog; its answer arrives later as an asynchronous dialog result with
+  // "id", "status" (1 OK, 0 Cancel) and "result" (the text).
+  int get_string_async(const std::string& prompt, const std::string& default_text);
+  void show_message(const std::string& text);
+  Dialogs& dialogs() { return *dialogs_; }
+  enum class AsyncKind { dialog, social, network };
+  void post_async(AsyncKind kind, AsyncEvent event);
+
+  // --- storage, random numbers, log, time, platform
+  Storage& storage() { return storage_; }
+  Random& random() { return random_; }
+  Random& effects_random() { return effects_random_; }
+  void log(const std::string& line) const;
+  std::int64_t micros() const;
+  void set_clock(std::function<std::int64_t()> clock) { clock_ = std::move(clock); }
+  double fps() const { return fps_; }
+  double fps_real() const { return fps_real_; }
+  void set_fps(double fps, double fps_real) {
+    fps_ = fps;
+    fps_real_ = fps_real;
+  }
+  Platform platform() const { return config_.platform; }
+  bool browser() const { return config_.browser; }
+  const GameConfig& config() const { return config_; }
+  Assets& assets() { return assets_; }
+  const Sprite* sprite(const std::string& name) const;
+  Particles& particles() { return *particles_; }
+  [[noreturn]] void fatal_error(const std::string& message);
+
+  // Writes the state dump: frame, room, sizes, view, globals, instances.
+  std::string dump_state() const;
+  std::string dump_draws() const;
+
+ protected:
+  // Game-wide state of the game built on the engine (the global record).
+  virtual void dump_globals(StateWriter& out) const { (void)out; }
+  // Called by a restart after every instance is gone, before the first room is entered again.
+  virtual void on_restart() {}
+
+ private:
+  struct RoomState;
+  struct Stamp;
+  RoomState& current();
+  const RoomState& current() const;
+  void enter_room(std::size_t index);
+  void leave_room();
+  void apply_input();
+  void deliver_async();
+  void run_timers();
+  void run_input();
+  void run_collisions();
+  void run_animation();
+  void run_draw();
+  void end_of_frame();
+  void compact();
+  template <class F>
+  void each(F&& fn, bool include_new = false);
+  std::vector<Instance*>& list_of(const Instance& i);
+  std::int64_t clock_of(const Instance& i) const;
+  friend class Instance;
+
+  GameConfig config_;
+  std::vector<RoomDef> room_defs_;
+  std::unique_ptr<Backend> backend_;
+  Assets assets_;
+  Storage storage_;
+  Random random_;
+  Random effects_random_;
+  std::unique_ptr<Particles> particles_;
+  std::unique_ptr<Dialogs> dialogs_;
+  std::vector<std::unique_ptr<RoomState>> rooms_;
+  std::size_t current_room_ = 0;
+  std::vector<std::unique_ptr<Instance>> owned_;  // every instance, alive or awaiting compaction
+  std::vector<Instance*> persistent_;
+  std::unordered_map<InstanceId, Instance*> by_id_;
+  InstanceId next_id_ = 100000;
+  std::int64_t frame_ = 0;
+  std::int64_t phase_stamp_ = 0;
+  enum class Pending { none, room, next_room, restart_room, restart_game, end_game };
+  Pending pending_ = Pending::none;
+  std::string pending_room_;
+  bool ended_ = false;
+  bool started_ = false;
+  bool in_room_change_ = false;
+  DrawState draw_state_;
+  Layer draw_layer_ = Layer::world;
+  bool draw_enabled_ = true;
+  bool record_draws_ = false;
+  std::vector<DrawCall> draw_record_;
+  std::vector<DrawCall> frame_draws_;
+  std::deque<InputEvent> pending_input_;
+  Pointer pointer_;
+  std::vector<int> keys_pressed_;
+  bool resize_pending_ = false;
+  std::vector<std::pair<AsyncKind, AsyncEvent>> pending_async_;
+  std::function<std::int64_t()> clock_;
+  double fps_ = 60, fps_real_ = 60;
+};
+
+// Writes JSON for state dumps: objects of named fields.
+class StateWriter {
+ public:
+  void field(const std::string& name, double value);
+  void field(const std::string& name, const std::string& value);
+  void field(const std::string& name, const char* value) { field(name, std::string(value)); }
+  void field(const std::string& name, bool value) { field(name, value ? 1.0 : 0.0); }
+  void field(const std::string& name, int value) { field(name, double(value)); }
+  void field(const std::string& name, std::int64_t value) { field(name, double(value)); }
+  void field(const std::string& name, std::uint64_t value) { field(name, double(value)); }
+  void raw(const std::string& name, const std::string& json);
+  std::string json() const { return "{" + body_ + "}"; }
+
+ private:
+  void key(const std::string& name);
+  std::string body_;
+};
+
+std::string json_quote(const std::string& text);
+
+}  // namespace engine

@@ -1,0 +1,333 @@
+#include "engine/runner.hpp"
+
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "engine/dialogs.hpp"
+
+namespace engine {
+
+namespace fs = std::filesystem;
+
+std::string usage(const std::string& program) {
+  return "usage: " + program +
+         " [options]\n"
+         "  --help                  show this help and exit\n"
+         "  --version               show the version and exit\n"
+         "  --headless              no window and no sound device; frames run as fast as they can\n"
+         "  --frames N              stop after N frames\n"
+         "  --seed N                seed of the random generator (default: from the clock)\n"
+         "  --platform KIND         desktop, android, ios or win8 (default desktop)\n"
+         "  --data-dir DIR          storage folder (default $XDG_DATA_HOME/flarnwick)\n"
+         "  --assets DIR            asset folder (default: the installed or built assets)\n"
+         "  --window WxH            window size (default 1280x720)\n"
+         "  --input FILE            scripted input, one `FRAME EVENT ARGS` a line\n"
+         "  --dump-state [F:]FILE   write the game state as JSON at frame F or at the end\n"
+         "  --dump-draws [F:]FILE   write frame F's draw calls as JSON (or the last frame's)\n"
+         "  --screenshot-at F:FILE  save frame F as a PNG (may repeat)\n"
+         "  --online-host H[:P]     leaderboard service address (default 127.0.0.1:25500)\n"
+         "  --log FILE              debug log (default: stderr when headless)\n";
+}
+
+namespace {
+bool parse_int(const std::string& text, std::int64_t& out) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  long long v = std::strtoll(text.c_str(), &end, 10);
+  if (errno != 0 || *end != '\0') return false;
+  out = v;
+  return true;
+}
+
+bool parse_frame_file(const std::string& text, bool frame_required,
+                      std::pair<std::int64_t, fs::path>& out) {
+  auto colon = text.find(':');
+  std::int64_t frame = -1;
+  if (colon != std::string::npos && parse_int(text.substr(0, colon), frame) && frame >= 1) {
+    out = {frame, text.substr(colon + 1)};
+    return !out.second.empty();
+  }
+  if (frame_required) return false;
+  out = {-1, text};
+  return !text.empty();
+}
+
+fs::path default_data_dir() {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return fs::path(xdg) / "flarnwick";
+  if (const char* home = std::getenv("HOME"); home && *home) {
+    return fs::path(home) / ".local" / "share" / "flarnwick";
+  }
+  return fs::path("flarnwick-data");
+}
+}  // namespace
+
+ParsedArgs parse_args(int argc, const char* const* argv, const std::string& program,
+                      const std::string& version) {
+  Options o;
+  auto fail = [&](const std::string& why) {
+    std::cerr << program << ": " << why << "\n" << usage(program);
+    return ParsedArgs{std::nullopt, 2};
+  };
+  for (int k = 1; k < argc; ++k) {
+    std::string arg = argv[k];
+    auto value = [&](std::string& out) {
+      if (k + 1 >= argc) return false;
+      out = argv[++k];
+      return true;
+    };
+    std::string v;
+    if (arg == "--help") {
+      std::cout << usage(program);
+      return ParsedArgs{std::nullopt, 0};
+    } else if (arg == "--version") {
+      std::cout << program << " " << version << "\n";
+      return ParsedArgs{std::nullopt, 0};
+    } else if (arg == "--headless") {
+      o.headless = true;
+    } else if (arg == "--frames") {
+      if (!value(v) || !parse_int(v, o.frames) || o.frames < 0) return fail("--frames needs a whole number");
+    } else if (arg == "--seed") {
+      if (!value(v) || !parse_int(v, o.seed)) return fail("--seed needs a whole number");
+    } else if (arg == "--platform") {
+      if (!value(v)) return fail("--platform needs a kind");
+      auto p = parse_platform(v);
+      if (!p) return fail("unknown platform " + v + " (desktop, android, ios or win8)");
+      o.platform = *p;
+    } else if (arg == "--data-dir") {
+      if (!value(v) || v.empty()) return fail("--data-dir needs a folder");
+      o.data_dir = v;
+    } else if (arg == "--assets") {
+      if (!value(v) || v.empty()) return fail("--assets needs a folder");
+      o.asset_dir = v;
+    } else if (arg == "--window") {
+      std::int64_t w = 0, h = 0;
+      auto x = value(v) ? v.find('x') : std::string::npos;
+      if (x == std::string::npos || !parse_int(v.substr(0, x), w) || !parse_int(v.substr(x + 1), h) ||
+          w < 64 || h < 64 || w > 16384 || h > 16384) {
+        return fail("--window needs WxH, for example 1280x720");
+      }
+      o.window_width = int(w);
+      o.window_height = int(h);
+    } else if (arg == "--input") {
+      if (!value(v) || v.empty()) return fail("--input needs a file");
+      o.input = v;
+    } else if (arg == "--log") {
+      if (!value(v) || v.empty()) return fail("--log needs a file");
+      o.log = v;
+    } else if (arg == "--online-host") {
+      if (!value(v) || v.empty()) return fail("--online-host needs HOST[:PORT]");
+      o.online_host = v;
+    } else if (arg == "--dump-state" || arg == "--dump-draws" || arg == "--screenshot-at") {
+      std::pair<std::int64_t, fs::path> entry;
+      bool need_frame = arg == "--screenshot-at";
+      if (!value(v) || !parse_frame_file(v, need_frame, entry)) {
+        return fail(arg + (need_frame ? " needs FRAME:FILE" : " needs [FRAME:]FILE"));
+      }
+      (arg == "--dump-state" ? o.dump_state : arg == "--dump-draws" ? o.dump_draws : o.screenshots)
+          .push_back(entry);
+    } else {
+      return fail("unknown option " + arg);
+    }
+  }
+  if (o.data_dir.empty()) o.data_dir = default_data_dir();
+  return ParsedArgs{o, 0};
+}
+
+std::optional<int> key_code(const std::string& name) {
+  if (name == "back" || name == "backspace") return kKeyBack;
+  if (name == "enter") return 13;
+  if (name == "escape") return 27;
+  if (name.size() == 1 && std::isalnum(static_cast<unsigned char>(name[0]))) {
+    return std::toupper(static_cast<unsigned char>(name[0]));
+  }
+  return std::nullopt;
+}
+
+std::optional<InputScript> parse_input_script(const std::string& text, std::string& error) {
+  InputScript script;
+  std::istringstream in(text);
+  std::string line;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    auto first = line.find_first_not_of(" \t");
+    if (first == std::string::npos || line[first] == '#') continue;
+    std::istringstream words(line);
+    std::string frame_text, event;
+    std::int64_t frame = 0;
+    auto bad = [&](const std::string& why) {
+      error = "input line " + std::to_string(number) + ": " + why;
+      return std::nullopt;
+    };
+    if (!(words >> frame_text >> event) || !parse_int(frame_text, frame) || frame < 1) {
+      return bad("expected FRAME EVENT, with frames counted from 1");
+    }
+    InputEvent e{};
+    using K = InputEvent::Kind;
+    if (event == "press" || event == "move" || event == "release" || event == "resize") {
+      e.kind = event == "press" ? K::press : event == "move" ? K::move : event == "release" ? K::release : K::resize;
+      std::string extra;
+      if (!(words >> e.x >> e.y) || (words >> extra)) return bad(event + " needs X Y");
+      if (e.kind == K::resize && (e.x < 64 || e.y < 64)) return bad("resize needs W H of 64 or more");
+    } else if (event == "key") {
+      std::string name;
+      if (!(words >> name)) return bad("key needs a name");
+      auto code = key_code(name);
+      if (!code) return bad("unknown key " + name);
+      e.kind = K::key;
+      e.key = *code;
+    } else if (event == "dialog") {
+      std::string answer;
+      if (!(words >> answer)) return bad("dialog needs ok TEXT or cancel");
+      if (answer == "ok") {
+        e.kind = K::dialog_ok;
+        std::getline(words, e.text);
+        if (!e.text.empty() && e.text[0] == ' ') e.text.erase(0, 1);
+      } else if (answer == "cancel") {
+        e.kind = K::dialog_cancel;
+      } else {
+        return bad("dialog needs ok TEXT or cancel");
+      }
+    } else if (event == "quit") {
+      e.kind = K::quit;
+    } else {
+      return bad("unknown event " + event);
+    }
+    script.emplace(frame, std::move(e));
+  }
+  return script;
+}
+
+namespace {
+bool write_text(const fs::path& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+  return bool(out);
+}
+
+fs::path default_asset_dir(const char* argv0) {
+  if (const char* env = std::getenv("FLARNWICK_ASSETS"); env && *env) return env;
+  std::error_code error;
+  fs::path exe = fs::read_symlink("/proc/self/exe", error);
+  if (!error) {
+    fs::path installed = exe.parent_path().parent_path() / "share" / "flarnwick";
+    if (fs::exists(installed / "rooms.txt")) return installed;
+  }
+  (void)argv0;
+#ifdef FLARNWICK_BUILD_ASSET_DIR
+  return FLARNWICK_BUILD_ASSET_DIR;
+#else
+  return "assets";
+#endif
+}
+}  // namespace
+
+int run(const Options& options, const GameFactory& factory) {
+  std::ofstream log_file;
+  if (!options.log.empty()) {
+    log_file.open(options.log, std::ios::app);
+    if (!log_file) {
+      std::cerr << "cannot open log file " << options.log << "\n";
+      return 2;
+    }
+  }
+  auto log = [&](const std::string& line) {
+    if (log_file.is_open()) {
+      log_file << line << "\n";
+      log_file.flush();
+    } else if (options.headless) {
+      std::cerr << line << "\n";
+    } else {
+      std::cerr << line << "\n";
+    }
+  };
+
+  InputScript script;
+  if (!options.input.empty()) {
+    std::ifstream in(options.input);
+    if (!in) {
+      std::cerr << "cannot read input script " << options.input << "\n";
+      return 2;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string error;
+    auto parsed = parse_input_script(text.str(), error);
+    if (!parsed) {
+      std::cerr << options.input.string() << ": " << error << "\n";
+      return 2;
+    }
+    script = std::move(*parsed);
+  }
+
+  GameConfig config;
+  config.platform = options.platform;
+  config.seed = options.seed;
+  config.data_dir = options.data_dir;
+  config.asset_dir = options.asset_dir.empty() ? default_asset_dir(nullptr) : options.asset_dir;
+  config.log = log;
+  config.record_draws = !options.dump_draws.empty();
+
+  std::ifstream rooms_in(config.asset_dir / factory.rooms_file);
+  if (!rooms_in) {
+    std::cerr << "cannot read " << (config.asset_dir / factory.rooms_file) << "\n";
+    return 1;
+  }
+  std::stringstream rooms_text;
+  rooms_text << rooms_in.rdbuf();
+  std::string error;
+  auto rooms = parse_rooms(rooms_text.str(), error);
+  if (!error.empty()) {
+    std::cerr << error << "\n";
+    return 1;
+  }
+
+  Assets probe(config.asset_dir);
+  bool need_renderer = !options.headless || !options.screenshots.empty();
+  auto backend = make_backend(options, probe, need_renderer, error);
+  if (!backend) {
+    std::cerr << error << "\n";
+    return 1;
+  }
+  std::unique_ptr<Game> game;
+  try {
+    game = factory.make(config, rooms, std::move(backend), options);
+    game->dialogs().set_interactive(!options.headless);
+    game->start();
+    while (!game->ended() && (options.frames < 0 || game->frame() < options.frames)) {
+      std::int64_t next = game->frame() + 1;
+      auto [begin, end] = script.equal_range(next);
+      for (auto it = begin; it != end; ++it) game->push_input(it->second);
+      game->backend().poll(*game);
+      game->run_frame();
+      for (const auto& [frame, path] : options.screenshots) {
+        if (frame == next && !game->save_screenshot(path.string())) {
+          log("cannot save screenshot " + path.string());
+        }
+      }
+      for (const auto& [frame, path] : options.dump_state) {
+        if (frame == next) write_text(path, game->dump_state());
+      }
+      for (const auto& [frame, path] : options.dump_draws) {
+        if (frame == next) write_text(path, game->dump_draws());
+      }
+      game->backend().pace(game->room_speed());
+    }
+  } catch (const std::exception& e) {
+    std::cerr << "fatal error: " << e.what() << "\n";
+    return 1;
+  }
+  for (const auto& [frame, path] : options.dump_state) {
+    if (frame < 0) write_text(path, game->dump_state());
+  }
+  for (const auto& [frame, path] : options.dump_draws) {
+    if (frame < 0) write_text(path, game->dump_draws());
+  }
+  return 0;
+}
+
+}  // namespace engine

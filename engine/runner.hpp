@@ -1,0 +1,65 @@
+// The game binary's command line, the input script, and the loop that runs frames.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/game.hpp"
+
+namespace engine {
+
+struct Options {
+  bool headless = false;
+  std::int64_t frames = -1;  // stop after this many frames; -1 runs until the game ends
+  std::int64_t seed = 0;
+  Platform platform = Platform::desktop;
+  std::filesystem::path data_dir;
+  std::filesystem::path asset_dir;
+  int window_width = 1280, window_height = 720;
+  std::filesystem::path input;
+  std::filesystem::path log;
+  std::string online_host;
+  // Frame -1 means "at the end of the run".
+  std::vector<std::pair<std::int64_t, std::filesystem::path>> dump_state, screenshots, dump_draws;
+};
+
+// What the command line asked for: options to run with, or an exit code (help, version, errors).
+struct ParsedArgs {
+  std::optional<Options> options;
+  int exit_code = 0;
+};
+
+ParsedArgs parse_args(int argc, const char* const* argv, const std::string& program,
+                      const std::string& version);
+std::string usage(const std::string& program);
+
+// The input script: `FRAME EVENT ARGS` lines, frames counted from 1.
+using InputScript = std::multimap<std::int64_t, InputEvent>;
+// Parses a script; on a bad line, returns nullopt and sets error with the line number.
+std::optional<InputScript> parse_input_script(const std::string& text, std::string& error);
+// Key names of the script: `S`, `back` and single letters.
+std::optional<int> key_code(const std::string& name);
+
+// Everything a game built on the engine gives the runner.
+struct GameFactory {
+  std::string rooms_file = "rooms.txt";  // inside the asset folder
+  std::function<std::unique_ptr<Game>(GameConfig, std::vector<RoomDef>, std::unique_ptr<Backend>,
+                                      const Options&)>
+      make;
+};
+
+// Runs the game the options describe; returns the process exit code.
+int run(const Options& options, const GameFactory& factory);
+
+// Makes the backend the options ask for (a window, or headless with an offscreen renderer when
+// screenshots are wanted). Provided by the media layer.
+std::unique_ptr<Backend> make_backend(const Options& options, const Assets& assets,
+                                      bool need_renderer, std::string& error);
+
+}  // namespace engine
