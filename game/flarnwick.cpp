@@ -6,7 +6,8 @@ Flarnwick::Flarnwick(engine::GameConfig config, std::vector<engine::RoomDef> roo
                      std::unique_ptr<engine::Backend> backend, DeploymentSettings settings)
     : engine::Game(std::move(config), std::move(rooms), std::move(backend)),
       settings_(std::move(settings)),
-      ads_(std::make_unique<services::Advertising>(*this)) {}
+      ads_(std::make_unique<services::Advertising>(*this)),
+      online_(std::make_unique<services::Online>()) {}
 
 Flarnwick::~Flarnwick() = default;
 

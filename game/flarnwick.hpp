@@ -7,6 +7,7 @@
 #include "engine/game.hpp"
 #include "game/globals.hpp"
 #include "services/ads/advertising.hpp"
+#include "services/online_api.hpp"
 
 namespace flarnwick {
 
@@ -28,6 +29,8 @@ class Flarnwick : public engine::Game {
   const DeploymentSettings& settings() const { return settings_; }
   services::Advertising& ads() { return *ads_; }
   void set_ads(std::unique_ptr<services::Advertising> ads) { ads_ = std::move(ads); }
+  services::Online& online() { return *online_; }
+  void set_online(std::unique_ptr<services::Online> online) { online_ = std::move(online); }
 
   // Plays a sound effect while sound effects are on, at the lowest priority, not looping.
   void play_effect(const std::string& sound);
@@ -39,6 +42,7 @@ class Flarnwick : public engine::Game {
  private:
   DeploymentSettings settings_;
   std::unique_ptr<services::Advertising> ads_;
+  std::unique_ptr<services::Online> online_;
 };
 
 // The C++ base of every game class: gives handlers the game and its global record.
