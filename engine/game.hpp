@@ -155,6 +155,8 @@ class Game {
   void end_game();
   const RoomDef& room() const;
   const std::string& room_name() const { return room().name; }
+  // Index of the current room in the room list (particle systems belong to a room).
+  std::size_t room_index() const { return current_room_; }
   int room_speed() const { return room().speed; }
   bool room_exists(const std::string& name) const;
   std::vector<std::string> room_names() const;
