@@ -1,0 +1,87 @@
+// The leaderboard service: one poll(2) event loop over a listening socket and
+// its client connections.
+#pragma once
+
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "config.hpp"
+#include "protocol/scores_protocol.hpp"
+#include "store.hpp"
+
+namespace scores {
+
+class Service {
+public:
+    using Clock = std::chrono::steady_clock;
+    using Log = std::function<void(const std::string&)>;
+
+    Service(Config cfg, Store& store, Log log);
+    ~Service();
+    Service(const Service&) = delete;
+    Service& operator=(const Service&) = delete;
+
+    // Binds and listens; `port` 0 picks a free port (see bound_port()).
+    bool listen(const std::string& bind_address, int port, std::string& error);
+    int bound_port() const { return port_; }
+
+    // Runs until `stop` becomes non-zero.
+    void run(const volatile std::sig_atomic_t& stop);
+
+private:
+    struct Conn {
+        int fd = -1;
+        std::uint64_t id = 0;
+        std::string peer;
+        services::proto::LineFramer in;
+        std::string out;
+        bool greeted = false;
+        bool local = false;      // peer on this machine (loopback)
+        bool closing = false;    // no more input handled; flush, then close
+        bool shut_wr = false;
+        bool dead = false;       // closed at the end of the loop pass
+        Clock::time_point close_by{};
+        Clock::time_point last_rx{};
+        std::string player;      // login name while logged in
+        std::uint64_t resources_for = 0;  // admin connection awaiting our resource names
+        int resources_sent = 0;
+    };
+
+    void accept_all();
+    void read_from(Conn& c);
+    void write_to(Conn& c);
+    void handle_line(Conn& c, const std::string& text);
+    void handle_admin(Conn& c, const std::vector<std::string_view>& t);
+    void login(Conn& c, std::string_view name);
+    void end_session(Conn& c);
+    void fail(Conn& c, const std::string& reason);
+    void send(Conn& c, std::string msg);
+    void sweep();
+    void push_dirty_boards(Clock::time_point now);
+    const std::string& board_message(int board);
+    std::vector<Conn*> targets(std::string_view who);
+    Conn* find(std::uint64_t id);
+
+    Config cfg_;
+    Store& store_;
+    Log log_;
+    int listen_fd_ = -1;
+    int port_ = 0;
+    std::uint64_t next_id_ = 1;
+    std::map<std::uint64_t, std::unique_ptr<Conn>> conns_;
+    std::unordered_map<std::string, std::uint64_t> players_;
+    std::set<int> dirty_;
+    std::map<int, std::string> board_cache_;
+    Clock::time_point last_push_{};
+};
+
+}  // namespace scores

@@ -1,0 +1,178 @@
+#include "store.hpp"
+
+#include <sqlite3.h>
+
+#include <ctime>
+
+namespace scores {
+
+namespace {
+
+// Resets a statement on every way out of a scope.
+struct Reset {
+    sqlite3_stmt* s;
+    ~Reset() {
+        if (s) {
+            sqlite3_reset(s);
+            sqlite3_clear_bindings(s);
+        }
+    }
+};
+
+}  // namespace
+
+Store::~Store() {
+    for (sqlite3_stmt* s : {login_, get_score_, put_score_, top_, is_banned_, ban_, unban_, next_seq_})
+        if (s) sqlite3_finalize(s);
+    if (db_) sqlite3_close(db_);
+}
+
+bool Store::exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+bool Store::begin() { return exec("BEGIN IMMEDIATE"); }
+bool Store::commit() {
+    if (exec("COMMIT")) return true;
+    rollback();
+    return false;
+}
+void Store::rollback() { exec("ROLLBACK"); }
+
+sqlite3_stmt* Store::prepare(const char* sql) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db_, sql, -1, &s, nullptr) != SQLITE_OK) return nullptr;
+    return s;
+}
+
+bool Store::open(const std::string& path, std::string& error) {
+    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
+        error = db_ ? sqlite3_errmsg(db_) : "out of memory";
+        return false;
+    }
+    sqlite3_busy_timeout(db_, 2000);
+    exec("PRAGMA journal_mode=WAL");
+    exec("PRAGMA synchronous=NORMAL");
+    const char* schema =
+        "BEGIN IMMEDIATE;"
+        "CREATE TABLE IF NOT EXISTS players(name TEXT PRIMARY KEY, first_login INTEGER NOT NULL,"
+        " last_login INTEGER NOT NULL, logins INTEGER NOT NULL);"
+        "CREATE TABLE IF NOT EXISTS scores(board INTEGER NOT NULL, name TEXT NOT NULL, score INTEGER NOT NULL,"
+        " seq INTEGER NOT NULL, PRIMARY KEY(board, name));"
+        "CREATE INDEX IF NOT EXISTS scores_rank ON scores(board, score DESC, seq ASC);"
+        "CREATE TABLE IF NOT EXISTS bans(name TEXT PRIMARY KEY, since INTEGER NOT NULL);"
+        "COMMIT;";
+    char* msg = nullptr;
+    if (sqlite3_exec(db_, schema, nullptr, nullptr, &msg) != SQLITE_OK) {
+        error = msg ? msg : "cannot create the tables";
+        sqlite3_free(msg);
+        rollback();
+        return false;
+    }
+    login_ = prepare(
+        "INSERT INTO players(name, first_login, last_login, logins) VALUES(?1, ?2, ?2, 1) "
+        "ON CONFLICT(name) DO UPDATE SET last_login = ?2, logins = logins + 1");
+    get_score_ = prepare("SELECT score FROM scores WHERE board = ?1 AND name = ?2");
+    put_score_ = prepare(
+        "INSERT INTO scores(board, name, score, seq) VALUES(?1, ?2, ?3, ?4) "
+        "ON CONFLICT(board, name) DO UPDATE SET score = ?3, seq = ?4");
+    next_seq_ = prepare("SELECT COALESCE(MAX(seq), 0) + 1 FROM scores");
+    top_ = prepare("SELECT name, score FROM scores WHERE board = ?1 ORDER BY score DESC, seq ASC LIMIT ?2");
+    is_banned_ = prepare("SELECT 1 FROM bans WHERE name = ?1");
+    ban_ = prepare("INSERT OR IGNORE INTO bans(name, since) VALUES(?1, ?2)");
+    unban_ = prepare("DELETE FROM bans WHERE name = ?1");
+    if (!login_ || !get_score_ || !put_score_ || !next_seq_ || !top_ || !is_banned_ || !ban_ || !unban_) {
+        error = sqlite3_errmsg(db_);
+        return false;
+    }
+    return true;
+}
+
+bool Store::record_login(const std::string& name) {
+    if (!begin()) return false;
+    Reset r{login_};
+    sqlite3_bind_text(login_, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int64(login_, 2, static_cast<sqlite3_int64>(std::time(nullptr)));
+    if (sqlite3_step(login_) != SQLITE_DONE) {
+        rollback();
+        return false;
+    }
+    return commit();
+}
+
+bool Store::submit(int board, const std::string& entry_name, std::int64_t score, std::int64_t& best, bool& changed) {
+    changed = false;
+    if (!begin()) return false;
+    std::optional<std::int64_t> stored;
+    {
+        Reset r{get_score_};
+        sqlite3_bind_int(get_score_, 1, board);
+        sqlite3_bind_text(get_score_, 2, entry_name.c_str(), -1, SQLITE_TRANSIENT);
+        int rc = sqlite3_step(get_score_);
+        if (rc == SQLITE_ROW) stored = sqlite3_column_int64(get_score_, 0);
+        else if (rc != SQLITE_DONE) {
+            rollback();
+            return false;
+        }
+    }
+    if (stored && *stored >= score) {
+        best = *stored;
+        rollback();  // nothing to write
+        return true;
+    }
+    std::int64_t seq = 1;
+    {
+        Reset r{next_seq_};
+        if (sqlite3_step(next_seq_) != SQLITE_ROW) {
+            rollback();
+            return false;
+        }
+        seq = sqlite3_column_int64(next_seq_, 0);
+    }
+    {
+        Reset r{put_score_};
+        sqlite3_bind_int(put_score_, 1, board);
+        sqlite3_bind_text(put_score_, 2, entry_name.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int64(put_score_, 3, score);
+        sqlite3_bind_int64(put_score_, 4, seq);
+        if (sqlite3_step(put_score_) != SQLITE_DONE) {
+            rollback();
+            return false;
+        }
+    }
+    if (!commit()) return false;
+    best = score;
+    changed = true;
+    return true;
+}
+
+std::vector<Entry> Store::top(int board, int limit) {
+    std::vector<Entry> out;
+    Reset r{top_};
+    sqlite3_bind_int(top_, 1, board);
+    sqlite3_bind_int(top_, 2, limit);
+    while (sqlite3_step(top_) == SQLITE_ROW) {
+        const unsigned char* n = sqlite3_column_text(top_, 0);
+        out.push_back({n ? reinterpret_cast<const char*>(n) : "", sqlite3_column_int64(top_, 1)});
+    }
+    return out;
+}
+
+bool Store::is_banned(const std::string& name) {
+    Reset r{is_banned_};
+    sqlite3_bind_text(is_banned_, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+    return sqlite3_step(is_banned_) == SQLITE_ROW;
+}
+
+bool Store::set_banned(const std::string& name, bool banned) {
+    if (!begin()) return false;
+    sqlite3_stmt* s = banned ? ban_ : unban_;
+    Reset r{s};
+    sqlite3_bind_text(s, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+    if (banned) sqlite3_bind_int64(s, 2, static_cast<sqlite3_int64>(std::time(nullptr)));
+    if (sqlite3_step(s) != SQLITE_DONE) {
+        rollback();
+        return false;
+    }
+    return commit();
+}
+
+}  // namespace scores

@@ -1,0 +1,157 @@
+// The online client without a service: texts, reads from an empty copy,
+// harmless calls before set-up, address parsing and message framing.
+#include <gtest/gtest.h>
+
+#include "online_client.hpp"
+#include "online_test_support.hpp"
+#include "protocol/scores_protocol.hpp"
+
+using services::OnlineClient;
+using online_test::RecordingHost;
+
+TEST(OnlineResultText, KnownCodesHaveTheGameTexts) {
+    const std::pair<int, const char*> cases[] = {
+        {1, "A password is required when logging in to an account!"},
+        {2, "You can't login with a password when the account doesn't exists. Please register first!"},
+        {3, "Wrong password!"},
+        {4, "Player limit is reached!"},
+        {5, "You can't login twice with the same name!"},
+        {7, "You have been banned from this game! (contact admin/developer for more info)"},
+        {11, "Username contains invalid characters"},
+        {12, "The username has already been used in the highscores"},
+        {13, "Could not connect to server"},
+    };
+    for (const auto& [code, text] : cases) EXPECT_EQ(OnlineClient::result_text(code), text) << code;
+    EXPECT_NE(OnlineClient::result_text(8).find("banned"), std::string::npos);
+    EXPECT_NE(OnlineClient::result_text(8).find("web site"), std::string::npos);
+}
+
+TEST(OnlineResultText, OtherCodesAreUnknownErrorcodes) {
+    for (int code : {9, 10, 14, 24, 99, -1})
+        EXPECT_EQ(OnlineClient::result_text(code), "Unknown errorcode " + std::to_string(code));
+}
+
+TEST(OnlineClientNeverSetUp, QueriesAnswerFromAnEmptyCopy) {
+    OnlineClient c;
+    EXPECT_FALSE(c.logged_in());
+    EXPECT_FALSE(c.connected());
+    EXPECT_FALSE(c.responding());
+    EXPECT_EQ(c.login_count(), 0);
+    EXPECT_EQ(c.ping(), -1);
+    EXPECT_EQ(c.status(), 0);
+    EXPECT_EQ(c.entry_count(800), 0);
+    EXPECT_EQ(c.position_of(800, "Guest_123456Bob"), 0);  // undefined board: 0, not -1
+    EXPECT_EQ(c.entry_name(800, 0), "");
+    EXPECT_EQ(c.entry_score(800, 0), 0);
+}
+
+TEST(OnlineClientNeverSetUp, LogoutStepAndLoginAreHarmless) {
+    RecordingHost host;
+    OnlineClient c;
+    c.initialise(true, host);
+    int calls = 0;
+    c.logout();
+    c.set_login_name("123456Bob");
+    c.login_guest([&](int) { ++calls; });
+    for (int i = 0; i < 3; ++i) c.step();
+    c.network_event();
+    c.logout();
+    EXPECT_EQ(calls, 0);
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_TRUE(host.fatals.empty());
+}
+
+TEST(OnlineClientNeverSetUp, SubmitWhileLoggedOutIsDroppedQuietly) {
+    RecordingHost host;
+    OnlineClient c;
+    c.initialise(true, host);
+    c.submit(800, 10);
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_FALSE(host.logs.empty());
+}
+
+TEST(OnlineClientInitialise, HostThatIsNotPersistentIsAFatalError) {
+    RecordingHost host;
+    OnlineClient c;
+    c.initialise(false, host);
+    EXPECT_EQ(host.fatals.size(), 1u);
+    RecordingHost good;
+    OnlineClient d;
+    d.initialise(true, good);
+    EXPECT_TRUE(good.fatals.empty());
+}
+
+TEST(OnlineClientAddress, AcceptsHostAndOptionalPort) {
+    struct Case {
+        const char* text;
+        bool ok;
+        const char* host;
+        int port;
+    };
+    const Case cases[] = {
+        {"127.0.0.1:25500", true, "127.0.0.1", 25500},
+        {"scores.example.net", true, "scores.example.net", 25500},
+        {"localhost:4000", true, "localhost", 4000},
+        {"[::1]:26000", true, "::1", 26000},
+        {"::1", true, "::1", 25500},
+        {"host:0", false, "", 0},
+        {"host:70000", false, "", 0},
+        {"host:", false, "", 0},
+        {"", false, "", 0},
+        {"bad host", false, "", 0},
+        {"a;rm -rf /", false, "", 0},
+    };
+    for (const auto& k : cases) {
+        OnlineClient c;
+        EXPECT_EQ(c.set_address(k.text), k.ok) << k.text;
+        if (k.ok) {
+            EXPECT_EQ(c.host(), k.host) << k.text;
+            EXPECT_EQ(c.port(), k.port) << k.text;
+        } else {
+            EXPECT_EQ(c.host(), "127.0.0.1") << k.text;  // unchanged default
+        }
+    }
+}
+
+TEST(ScoresProtocolSplit, RejectsEmptyTokensAndUnprintableBytes) {
+    EXPECT_EQ(services::proto::split("LOGIN Bob")->size(), 2u);
+    for (const char* bad : {"", " LOGIN", "LOGIN ", "LOGIN  Bob", "LOGIN\tBob", "LOGIN B\x01ob", "LOGIN B\xc3\xa9"})
+        EXPECT_FALSE(services::proto::split(bad)) << bad;
+}
+
+TEST(ScoresProtocolNames, LoginNamesAreTheCleanedFormWithTheirDigits) {
+    EXPECT_TRUE(services::proto::is_login_name("123456Bob_99"));
+    EXPECT_TRUE(services::proto::is_login_name("1234561234567890"));  // 16
+    for (const char* bad : {"", "12345612345678901", "Bob!", "B b", "Bo-b", "Guest.1"})
+        EXPECT_FALSE(services::proto::is_login_name(bad)) << bad;
+}
+
+TEST(ScoresProtocolFramer, SplitsLinesAndFlagsOverlongOnes) {
+    services::proto::LineFramer f;
+    f.append("A 1\r\nB", 6);
+    EXPECT_EQ(f.next(), "A 1");
+    EXPECT_FALSE(f.next());
+    f.append(" 2\n", 3);
+    EXPECT_EQ(f.next(), "B 2");
+
+    services::proto::LineFramer g;
+    std::string big(services::proto::kMaxLine + 10, 'x');
+    g.append(big.data(), big.size());
+    EXPECT_FALSE(g.next());
+    EXPECT_TRUE(g.overflow());
+
+    services::proto::LineFramer h;
+    std::string exact(services::proto::kMaxLine, 'y');
+    exact += '\n';
+    h.append(exact.data(), exact.size());
+    EXPECT_EQ(h.next()->size(), services::proto::kMaxLine);
+    EXPECT_FALSE(h.overflow());
+}
+
+TEST(ScoresProtocolNumbers, ParseWholeNumbersOnly) {
+    EXPECT_EQ(services::proto::parse_int("0"), 0);
+    EXPECT_EQ(services::proto::parse_int("-12"), -12);
+    EXPECT_EQ(services::proto::parse_int("999999999999999"), 999999999999999);
+    for (const char* bad : {"", "-", "+1", "1.5", "1e3", "0x10", "1234567890123456789"})
+        EXPECT_FALSE(services::proto::parse_int(bad)) << bad;
+}

@@ -1,0 +1,363 @@
+// The online client against the real leaderboard service (and, for bad
+// answers, against a hand-played one), all on loopback.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "online_client.hpp"
+#include "online_test_support.hpp"
+
+using namespace online_test;
+using services::OnlineClient;
+
+namespace {
+
+constexpr const char* kAdminToken = "test-admin-token-0123";
+
+// A client as the game uses it, with the game's login completion: submit the
+// stored best score on success, remember every result.
+struct Player {
+    RecordingHost host;
+    OnlineClient client;
+    std::vector<int> results;
+    std::int64_t high_score = 0;
+
+    explicit Player(const std::string& address) : client(address) {
+        client.initialise(true, host);
+        client.set_reconnect_interval(50ms);
+        client.setup_and_connect(1, 1, -1, -1);
+    }
+    void login(const std::string& name) {
+        client.set_notice_mask(0);
+        client.set_login_name(name);
+        client.login_guest([this](int r) {
+            results.push_back(r);
+            if (r == 0) client.submit(800, high_score);
+        });
+    }
+    int own_score(const std::string& name) const {
+        int pos = client.position_of(800, "Guest_" + name);
+        return pos >= 0 && pos < client.entry_count(800) ? static_cast<int>(client.entry_score(800, pos)) : -1;
+    }
+};
+
+RawConn greeted(int port) {
+    RawConn c = RawConn::to(port);
+    c.send_raw("HELLO flarnwick 1 1\n");
+    c.read_until("WELCOME");
+    return c;
+}
+
+}  // namespace
+
+TEST(OnlineService, FirstLoginSubmitsZeroAndTheBoardListsIt) {
+    TempDir dir;
+    ServiceProcess svc(dir);
+    ASSERT_TRUE(svc.start());
+    Player p(svc.address());
+    ASSERT_TRUE(pump(p.client, [&] { return p.client.responding(); }));
+    EXPECT_TRUE(p.client.connected());
+    EXPECT_FALSE(p.client.logged_in());
+    p.login("123456Alice");
+    ASSERT_TRUE(pump(p.client, [&] { return p.client.entry_count(800) == 1; }));
+    EXPECT_EQ(p.results, std::vector<int>{0});
+    EXPECT_TRUE(p.client.logged_in());
+    EXPECT_EQ(p.client.login_count(), 1);
+    EXPECT_EQ(p.client.status(), static_cast<int>(services::OnlineStatus::LoggedIn));
+    EXPECT_EQ(p.client.entry_name(800, 0), "Guest_123456Alice");
+    EXPECT_EQ(p.client.entry_score(800, 0), 0);
+    EXPECT_EQ(p.client.position_of(800, "Guest_123456Alice"), 0);
+    EXPECT_EQ(p.client.position_of(800, "Guest_123456alice"), -1);  // exact, case included
+    EXPECT_TRUE(p.host.messages.empty());
+}
+
+TEST(OnlineService, BestScoreIsKeptPerPlayer) {
+    TempDir dir;
+    ServiceProcess svc(dir);
+    ASSERT_TRUE(svc.start());
+    RawConn c = greeted(svc.port());
+    c.send_raw("LOGIN 123456Bob\n");
+    ASSERT_EQ(c.read_until("LOGIN"), "LOGIN 0");
+    const std::pair<int, int> submits[] = {{50, 50}, {20, 50}, {50, 50}, {70, 70}, {0, 70}};
+    for (auto [score, kept] : submits) {
+        c.send_raw("SUBMIT 800 " + std::to_string(score) + "\n");
+        EXPECT_EQ(c.read_until("SUBMIT_"), "SUBMIT_OK 800 " + std::to_string(kept)) << score;
+    }
+    Player p(svc.address());
+    ASSERT_TRUE(pump(p.client, [&] { return p.client.connected(); }));
+    p.login("654321Eve");
+    ASSERT_TRUE(pump(p.client, [&] { return p.client.entry_count(800) == 2; }));
+    EXPECT_EQ(p.client.entry_name(800, 0), "Guest_123456Bob");
+    EXPECT_EQ(p.client.entry_score(800, 0), 70);
+    EXPECT_EQ(p.client.position_of(800, "Guest_654321Eve"), 1);
+}
+
+TEST(OnlineService, LoginRefusalsCarryTheirCodes) {
+    TempDir dir;
+    ServiceProcess svc(dir, "player_limit = 2\nbanned = 654321Banned\n");
+    ASSERT_TRUE(svc.start());
+    Player a(svc.address()), b(svc.address()), c(svc.address());
+    std::vector<OnlineClient*> all{&a.client, &b.client, &c.client};
+    ASSERT_TRUE(pump(all, [&] { return a.client.connected() && b.client.connected() && c.client.connected(); }));
+    struct Case {
+        Player* who;
+        const char* name;
+        int code;
+    };
+    const Case cases[] = {
+        {&a, "111111Anna", 0},
+        {&a, "111111Anna", 6},   // this connection is logged in already
+        {&b, "111111Anna", 5},   // the name is logged in elsewhere
+        {&b, "Bad!name", 11},
+        {&b, "12345678901234567", 11},  // longer than six digits and ten characters
+        {&b, "654321Banned", 7},
+        {&c, "222222Carl", 0},
+        {&b, "333333Dora", 4},   // player limit of 2
+    };
+    for (const auto& k : cases) {
+        std::size_t before = k.who->results.size();
+        k.who->login(k.name);
+        ASSERT_TRUE(pump(all, [&] { return k.who->results.size() > before; })) << k.name;
+        EXPECT_EQ(k.who->results.back(), k.code) << k.name;
+    }
+    EXPECT_EQ(OnlineClient::result_text(5), "You can't login twice with the same name!");
+    EXPECT_TRUE(a.client.logged_in());
+    EXPECT_FALSE(b.client.logged_in());
+}
+
+TEST(OnlineService, UndefinedBoardIsRefusedWithTheMessage) {
+    TempDir dir;
+    ServiceProcess svc(dir);
+    ASSERT_TRUE(svc.start());
+    Player p(svc.address());
+    ASSERT_TRUE(pump(p.client, [&] { return p.client.connected(); }));
+    p.login("123456Fay");
+    ASSERT_TRUE(pump(p.client, [&] { return p.client.logged_in(); }));
+    EXPECT_TRUE(p.client.leaderboard_defined(800));
+    EXPECT_EQ(p.client.entry_count(801), 0);
+    EXPECT_EQ(p.client.position_of(801, "Guest_123456Fay"), 0);
+    p.client.submit(801, 5);
+    ASSERT_EQ(p.host.messages.size(), 1u);
+    EXPECT_EQ(p.host.messages[0], "Highscore list does not exist.");
+
+    RawConn c = greeted(svc.port());
+    c.send_raw("LOGIN 123456Gus\nSUBMIT 801 5\n");
+    EXPECT_EQ(c.read_until("SUBMIT_"), "SUBMIT_ERR 801 undefined");
+}
+
+TEST(OnlineService, StoppedServiceIsNoticedAndScoresSurviveARestart) {
+    TempDir dir;
+    ServiceProcess svc(dir);
+    ASSERT_TRUE(svc.start());
+    Player p(svc.address());
+    p.high_score = 30;
+    ASSERT_TRUE(pump(p.client, [&] { return p.client.responding(); }));
+    p.login("123456Hal");
+    ASSERT_TRUE(pump(p.client, [&] { return p.own_score("123456Hal") == 30; }));
+
+    svc.stop();
+    ASSERT_TRUE(pump(p.client, [&] { return !p.client.connected(); }));
+    EXPECT_FALSE(p.client.logged_in());
+    EXPECT_FALSE(p.client.responding());
+    EXPECT_EQ(p.client.entry_count(800), 0);
+    // Logged out: a better run is not sent, and a login only starts a connection attempt.
+    p.high_score = 45;
+    p.client.submit(800, 45);
+    p.login("123456Hal");
+    for (int i = 0; i < 20; ++i) p.client.step();
+    EXPECT_EQ(p.results, std::vector<int>{0});
+    EXPECT_TRUE(p.host.messages.empty());
+
+    ASSERT_TRUE(svc.start(svc.port()));
+    ASSERT_TRUE(pump(p.client, [&] { return p.client.responding(); }, 8000ms));
+    int kept_before_submit = -1;
+    p.client.set_login_name("123456Hal");
+    p.client.login_guest([&](int r) {
+        p.results.push_back(r);
+        kept_before_submit = p.own_score("123456Hal");
+        if (r == 0) p.client.submit(800, p.high_score);
+    });
+    ASSERT_TRUE(pump(p.client, [&] { return p.own_score("123456Hal") == 45; }));
+    EXPECT_EQ(kept_before_submit, 30);  // from the database, before this session submitted
+    EXPECT_EQ(p.results, (std::vector<int>{0, 0}));
+    EXPECT_EQ(p.client.login_count(), 2);
+}
+
+TEST(OnlineService, MalformedOrOversizedMessagesGetAnErrorAndAreClosed) {
+    TempDir dir;
+    ServiceProcess svc(dir);
+    ASSERT_TRUE(svc.start());
+    const std::string hello = "HELLO flarnwick 1 1\n";
+    const std::string cases[] = {
+        "GARBAGE\n",
+        "HELLO other 1 1\n",
+        "HELLO flarnwick 1 9\n",
+        hello + "LOGIN a b\n",
+        hello + "LOGIN 123456Ivy\nSUBMIT 800 5 123456Other\n",  // no way to name another player
+        hello + "LOGIN 123456Ivy\nSUBMIT 800 -5\n",
+        hello + "SUBMIT 800 1e9\n",
+        hello + std::string("PING \x01\x02\n", 8),
+        hello + "ADMIN wrong-token BAN 123456Ivy\n",
+        hello + std::string(5000, 'A'),
+        hello + std::string(600, 'B') + "\n",
+    };
+    for (const auto& msg : cases) {
+        RawConn c = RawConn::to(svc.port());
+        ASSERT_TRUE(c.ok());
+        c.send_raw(msg);
+        auto err = c.read_until("ERR");
+        EXPECT_TRUE(err.has_value()) << msg.substr(0, 60);
+        EXPECT_TRUE(c.closed_by_peer()) << msg.substr(0, 60);
+    }
+    // The service is still there for everyone else.
+    RawConn c = greeted(svc.port());
+    c.send_raw("LOGIN 123456Ivy\n");
+    EXPECT_EQ(c.read_until("LOGIN"), "LOGIN 0");
+    EXPECT_EQ(svc.log_text().find(kAdminToken), std::string::npos);
+}
+
+TEST(OnlineClientAgainstBadService, MalformedOrOversizedAnswersCloseTheConnection) {
+    const std::string cases[] = {
+        "NONSENSE\n",
+        std::string(2000, 'x'),
+        "LOGIN x\n",
+        "ENTRY Guest_1 5\n",
+        "BOARD 800 2\nENTRY Guest_1 5\nBOARD_END 800\n",
+        "BOARD 800 1\nENTRY Guest_1 five\n",
+        std::string("CMD ROOM \x01\n", 11),
+        "CMD ROOM ../../etc\n",
+    };
+    for (const auto& msg : cases) {
+        FakeService fake;
+        RecordingHost host;
+        OnlineClient c(fake.address());
+        c.initialise(true, host);
+        c.set_reconnect_interval(10s);
+        c.setup_and_connect(1, 1, -1, -1);
+        auto conn = fake.accept(c);
+        ASSERT_TRUE(conn.has_value());
+        ASSERT_TRUE(pump(c, [&] { return c.status() == static_cast<int>(services::OnlineStatus::Handshaking); }));
+        EXPECT_EQ(conn->read_line(), "HELLO flarnwick 1 1");
+        conn->send_raw("WELCOME 1\n");
+        ASSERT_TRUE(pump(c, [&] { return c.connected(); }));
+        conn->send_raw(msg);
+        ASSERT_TRUE(pump(c, [&] { return !c.connected(); })) << msg.substr(0, 40);
+        EXPECT_FALSE(c.logged_in());
+        EXPECT_EQ(c.entry_count(800), 0);
+        EXPECT_TRUE(host.rooms.empty());
+        EXPECT_FALSE(host.logs.empty());
+        auto err = conn->read_until("ERR", 2000ms);
+        EXPECT_TRUE(err.has_value()) << msg.substr(0, 40);
+    }
+}
+
+TEST(OnlineClientAgainstBadService, AnswerFoundWithTheConnectionGoneReports24) {
+    FakeService fake;
+    RecordingHost host;
+    OnlineClient c(fake.address());
+    c.initialise(true, host);
+    c.set_reconnect_interval(10s);
+    c.setup_and_connect(1, 1, -1, -1);
+    auto conn = fake.accept(c);
+    ASSERT_TRUE(conn.has_value());
+    ASSERT_TRUE(pump(c, [&] { return c.status() == static_cast<int>(services::OnlineStatus::Handshaking); }));
+    conn->read_line();
+    conn->send_raw("WELCOME 1\n");
+    ASSERT_TRUE(pump(c, [&] { return c.connected(); }));
+    std::vector<int> results;
+    c.set_login_name("123456Jo");
+    c.login_guest([&](int r) { results.push_back(r); });
+    EXPECT_EQ(conn->read_until("LOGIN"), "LOGIN 123456Jo");
+    conn->send_raw("BOARD 800 0\nBOARD_END 800\nLOGIN 0\n");
+    conn.reset();  // closed right behind the answer
+    std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(pump(c, [&] { return !results.empty(); }));
+    for (int i = 0; i < 5; ++i) c.step();
+    EXPECT_EQ(results, std::vector<int>{24});
+    EXPECT_FALSE(c.logged_in());
+    EXPECT_EQ(OnlineClient::result_text(24), "Unknown errorcode 24");
+}
+
+TEST(OnlineService, AdminCommandsNeedTheTokenAndReachTheGame) {
+    TempDir dir;
+    ServiceProcess svc(dir);
+    ASSERT_TRUE(svc.start());
+    Player p(svc.address());
+    ASSERT_TRUE(pump(p.client, [&] { return p.client.connected(); }));
+    p.login("123456Kim");
+    ASSERT_TRUE(pump(p.client, [&] { return p.client.logged_in(); }));
+
+    RawConn admin = greeted(svc.port());
+    const std::string a = std::string("ADMIN ") + kAdminToken + " ";
+    const std::pair<std::string, std::string> commands[] = {
+        {"ROOM 123456Kim Highscore_room", "ADMIN_OK 1"},
+        {"PLAY * Explode_snd", "ADMIN_OK 1"},
+        {"STOP 123456Kim Explode_snd", "ADMIN_OK 1"},
+        {"RESTART nobody", "ADMIN_OK 0"},
+        {"RESTART 123456Kim", "ADMIN_OK 1"},
+        {"ROOM * ../etc", "ADMIN_ERR malformed"},
+        {"SHUTDOWN", "ADMIN_ERR malformed"},
+    };
+    for (const auto& [cmd, answer] : commands) {
+        admin.send_raw(a + cmd + "\n");
+        EXPECT_EQ(admin.read_until("ADMIN_"), answer) << cmd;
+    }
+    ASSERT_TRUE(pump(p.client, [&] { return p.host.restarts == 1; }));
+    EXPECT_EQ(p.host.rooms, std::vector<std::string>{"Highscore_room"});
+    EXPECT_EQ(p.host.played, std::vector<std::string>{"Explode_snd"});
+    EXPECT_EQ(p.host.stopped, std::vector<std::string>{"Explode_snd"});
+
+    admin.send_raw(a + "RESOURCES 123456Kim\n");
+    EXPECT_EQ(admin.read_until("ADMIN_"), "ADMIN_OK 1");
+    std::vector<std::string> names;
+    for (;;) {
+        std::optional<std::string> l;
+        pump(p.client, [&] { return (l = admin.read_line(1ms)).has_value(); });
+        ASSERT_TRUE(l.has_value()) << names.size();
+        if (*l == "RES_END 123456Kim") break;
+        names.push_back(*l);
+    }
+    EXPECT_EQ(names.size(), p.host.resources.size());
+    EXPECT_EQ(names.front(), "RES 123456Kim Main_room");
+
+    admin.send_raw(a + "BAN 123456Kim\n");
+    EXPECT_EQ(admin.read_until("ADMIN_"), "ADMIN_OK 1");
+    ASSERT_TRUE(pump(p.client, [&] { return !p.client.logged_in(); }));
+    p.login("123456Kim");
+    ASSERT_TRUE(pump(p.client, [&] { return p.results.size() == 2; }));
+    EXPECT_EQ(p.results.back(), 7);
+
+    RawConn intruder = greeted(svc.port());
+    intruder.send_raw("ADMIN not-the-token ROOM * Main_room\n");
+    EXPECT_EQ(intruder.read_until("ERR"), "ERR denied");
+    EXPECT_TRUE(intruder.closed_by_peer());
+    EXPECT_EQ(svc.log_text().find(kAdminToken), std::string::npos);
+}
+
+TEST(OnlineService, TwoHundredClientsAtOnce) {
+    TempDir dir;
+    ServiceProcess svc(dir);
+    ASSERT_TRUE(svc.start());
+    constexpr int kClients = 200;
+    std::vector<std::unique_ptr<Player>> players;
+    std::vector<OnlineClient*> clients;
+    for (int i = 0; i < kClients; ++i) {
+        players.push_back(std::make_unique<Player>(svc.address()));
+        players.back()->high_score = i;
+        clients.push_back(&players.back()->client);
+    }
+    auto all = [&](auto pred) {
+        for (auto& p : players)
+            if (!pred(*p)) return false;
+        return true;
+    };
+    ASSERT_TRUE(pump(clients, [&] { return all([](Player& p) { return p.client.connected(); }); }, 15000ms));
+    for (int i = 0; i < kClients; ++i) players[i]->login(std::to_string(100000 + i) + "P");
+    ASSERT_TRUE(pump(clients, [&] { return all([](Player& p) { return p.client.entry_count(800) == kClients; }); },
+                     20000ms));
+    for (auto& p : players) EXPECT_EQ(p->results, std::vector<int>{0});
+    const auto& first = *players.front();
+    EXPECT_EQ(first.client.entry_name(800, 0), "Guest_100199P");
+    EXPECT_EQ(first.client.entry_score(800, 0), kClients - 1);
+    EXPECT_EQ(first.client.position_of(800, "Guest_100000P"), kClients - 1);
+}

@@ -1,0 +1,276 @@
+// Helpers for the online tests: a temporary directory, the real leaderboard
+// service as a child process, a recording host, raw sockets and a bounded pump.
+#pragma once
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "online_client.hpp"
+
+// The build points this at the service executable.
+#ifndef FLARNWICK_SCORES_BIN
+#define FLARNWICK_SCORES_BIN "flarnwick-scores"
+#endif
+
+namespace online_test {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+class TempDir {
+public:
+    TempDir() {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "flarnwick-online-XXXXXX").string();
+        std::vector<char> buf(tmpl.begin(), tmpl.end());
+        buf.push_back('\0');
+        if (mkdtemp(buf.data())) path_ = buf.data();
+    }
+    ~TempDir() {
+        std::error_code ec;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+    }
+    std::string file(const std::string& name) const { return (std::filesystem::path(path_) / name).string(); }
+
+private:
+    std::string path_;
+};
+
+// The real service, started on a loopback port with its own database.
+class ServiceProcess {
+public:
+    explicit ServiceProcess(const TempDir& dir, std::string settings = "admin_token = test-admin-token-0123\n")
+        : dir_(dir), settings_(std::move(settings)) {}
+    ~ServiceProcess() { stop(); }
+
+    // Starts the service; port 0 lets it pick a free one. True once it listens.
+    bool start(int port = 0) {
+        stop();
+        std::string cfg = dir_.file("scores.cfg");
+        std::ofstream(cfg) << settings_;
+        std::string port_file = dir_.file("port");
+        std::filesystem::remove(port_file);
+        std::string log = dir_.file("service.log");
+        std::vector<std::string> args = {FLARNWICK_SCORES_BIN, "--bind",      "127.0.0.1",  "--port",
+                                         std::to_string(port), "--db",        dir_.file("scores.db"),
+                                         "--config",          cfg,           "--port-file", port_file};
+        pid_ = fork();
+        if (pid_ == 0) {
+            int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+            if (fd >= 0) {
+                dup2(fd, 1);
+                dup2(fd, 2);
+            }
+            std::vector<char*> argv;
+            for (auto& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        auto deadline = Clock::now() + 10s;
+        while (Clock::now() < deadline) {
+            std::ifstream f(port_file);
+            int p = 0;
+            if (f >> p && p > 0) {
+                port_ = p;
+                return true;
+            }
+            int st = 0;
+            if (waitpid(pid_, &st, WNOHANG) == pid_) {
+                pid_ = -1;
+                return false;
+            }
+            std::this_thread::sleep_for(5ms);
+        }
+        return false;
+    }
+
+    void stop() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        auto deadline = Clock::now() + 5s;
+        int st = 0;
+        while (waitpid(pid_, &st, WNOHANG) == 0) {
+            if (Clock::now() > deadline) {
+                kill(pid_, SIGKILL);
+                waitpid(pid_, &st, 0);
+                break;
+            }
+            std::this_thread::sleep_for(5ms);
+        }
+        pid_ = -1;
+    }
+
+    int port() const { return port_; }
+    std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
+    std::string log_text() const {
+        std::ifstream f(dir_.file("service.log"));
+        std::stringstream ss;
+        ss << f.rdbuf();
+        return ss.str();
+    }
+
+private:
+    const TempDir& dir_;
+    std::string settings_;
+    pid_t pid_ = -1;
+    int port_ = 0;
+};
+
+// Records everything the client asks of the game.
+struct RecordingHost : services::OnlineHost {
+    std::vector<std::string> messages, fatals, logs, rooms, played, stopped;
+    int restarts = 0;
+    std::vector<std::string> resources = {"Main_room", "Highscore_room", "Explode_snd", "font_32px"};
+
+    void show_message(const std::string& t) override { messages.push_back(t); }
+    void fatal_error(const std::string& t) override { fatals.push_back(t); }
+    void debug_log(const std::string& l) override { logs.push_back(l); }
+    void goto_room(const std::string& r) override { rooms.push_back(r); }
+    void restart_room() override { ++restarts; }
+    void play_sound(const std::string& s) override { played.push_back(s); }
+    void stop_sound(const std::string& s) override { stopped.push_back(s); }
+    std::vector<std::string> resource_names() override { return resources; }
+};
+
+// Steps the given clients until `done` holds or the bound runs out.
+inline bool pump(std::vector<services::OnlineClient*> clients, const std::function<bool()>& done,
+                 std::chrono::milliseconds bound = 5000ms) {
+    auto deadline = Clock::now() + bound;
+    while (Clock::now() < deadline) {
+        for (auto* c : clients) c->step();
+        if (done()) return true;
+        std::this_thread::sleep_for(1ms);
+    }
+    return false;
+}
+inline bool pump(services::OnlineClient& c, const std::function<bool()>& done,
+                 std::chrono::milliseconds bound = 5000ms) {
+    return pump(std::vector<services::OnlineClient*>{&c}, done, bound);
+}
+
+// A plain blocking-with-bounds socket, for speaking the protocol by hand.
+class RawConn {
+public:
+    explicit RawConn(int fd) : fd_(fd) {}
+    static RawConn to(int port) {
+        int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<std::uint16_t>(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+            ::close(fd);
+            fd = -1;
+        }
+        return RawConn(fd);
+    }
+    RawConn(RawConn&& o) noexcept : fd_(o.fd_), buf_(std::move(o.buf_)) { o.fd_ = -1; }
+    ~RawConn() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    bool ok() const { return fd_ >= 0; }
+    bool send_raw(const std::string& s) {
+        return fd_ >= 0 && ::send(fd_, s.data(), s.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(s.size());
+    }
+    // The next line, or nothing on end of stream or after the bound.
+    std::optional<std::string> read_line(std::chrono::milliseconds bound = 3000ms) {
+        auto deadline = Clock::now() + bound;
+        for (;;) {
+            auto nl = buf_.find('\n');
+            if (nl != std::string::npos) {
+                std::string l = buf_.substr(0, nl);
+                buf_.erase(0, nl + 1);
+                return l;
+            }
+            if (fd_ < 0 || eof_) return std::nullopt;
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, left > 0 ? static_cast<int>(left) : 0) <= 0) {
+                if (left <= 0) return std::nullopt;
+                continue;
+            }
+            char b[4096];
+            ssize_t n = ::recv(fd_, b, sizeof b, 0);
+            if (n <= 0) eof_ = true;
+            else buf_.append(b, static_cast<std::size_t>(n));
+        }
+    }
+    // Reads lines until one starts with `prefix`.
+    std::optional<std::string> read_until(const std::string& prefix, std::chrono::milliseconds bound = 3000ms) {
+        auto deadline = Clock::now() + bound;
+        while (Clock::now() < deadline) {
+            auto l = read_line(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()));
+            if (!l) return std::nullopt;
+            if (l->rfind(prefix, 0) == 0) return l;
+        }
+        return std::nullopt;
+    }
+    // True when the peer ends the stream within the bound (any lines before are dropped).
+    bool closed_by_peer(std::chrono::milliseconds bound = 3000ms) {
+        auto deadline = Clock::now() + bound;
+        while (Clock::now() < deadline) {
+            if (!read_line(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now())) && eof_)
+                return true;
+        }
+        return eof_;
+    }
+
+private:
+    int fd_ = -1;
+    std::string buf_;
+    bool eof_ = false;
+};
+
+// A listening socket on a free loopback port that plays the service by hand.
+class FakeService {
+public:
+    FakeService() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(fd_, 8);
+        socklen_t len = sizeof a;
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+        fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK);
+    }
+    ~FakeService() { ::close(fd_); }
+    int port() const { return port_; }
+    std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
+    // Accepts one connection while stepping the client.
+    std::optional<RawConn> accept(services::OnlineClient& c) {
+        int got = -1;
+        pump(c, [&] {
+            got = ::accept(fd_, nullptr, nullptr);
+            return got >= 0;
+        });
+        if (got < 0) return std::nullopt;
+        fcntl(got, F_SETFL, fcntl(got, F_GETFL) & ~O_NONBLOCK);
+        return RawConn(got);
+    }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+}  // namespace online_test
