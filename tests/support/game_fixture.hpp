@@ -14,6 +14,7 @@
 
 namespace testing_support {
 
+// Options of a test game; `on(platform)` is the short form for the common case.
 struct TestGameOptions {
   engine::Platform platform = engine::Platform::desktop;
   std::int64_t seed = 1;
@@ -21,6 +22,18 @@ struct TestGameOptions {
   // Empty: one plain room "Test_room" (1024x768, view at 0,0). "real": the game's own room list.
   std::string rooms;
   std::filesystem::path data_dir;  // empty: a new temporary folder
+
+  static TestGameOptions on(engine::Platform p) {
+    TestGameOptions o;
+    o.platform = p;
+    return o;
+  }
+  static TestGameOptions real_rooms(engine::Platform p = engine::Platform::desktop) {
+    TestGameOptions o;
+    o.platform = p;
+    o.rooms = "real";
+    return o;
+  }
 };
 
 class TestGame {
@@ -53,9 +66,9 @@ class TestGame {
       room.name = "Test_room";
       rooms.push_back(room);
     }
-    auto assets_probe = engine::Assets(FLARNWICK_ASSET_DIR);
+    auto assets_probe = std::make_shared<engine::Assets>(FLARNWICK_ASSET_DIR);
     auto audio = std::make_unique<engine::SilentAudio>(
-        [assets_probe](const std::string& s) { return assets_probe.sound_seconds(s); });
+        [assets_probe](const std::string& s) { return assets_probe->sound_seconds(s); });
     auto backend = std::make_unique<engine::HeadlessBackend>(options.window_width,
                                                              options.window_height, nullptr,
                                                              std::move(audio));
