@@ -523,6 +523,7 @@ void Game::run_frame() {
   ++frame_;
   ++current().clock;
   apply_input();
+  for (Overlay* overlay : overlays_) overlay->update(*this);
   deliver_async();
   run_timers();
   run_input();
@@ -558,6 +559,9 @@ void Game::apply_input() {
         pointer_.window_y = e.y;
         if (to_dialog) {
           dialogs_->on_press(e.x, e.y);
+        } else if (std::any_of(overlays_.begin(), overlays_.end(),
+                               [&](Overlay* o) { return o->take_press(*this, e.x, e.y); })) {
+          // The press belongs to what is shown over the game.
         } else {
           pointer_.held = true;
           pointer_.pressed = true;
@@ -848,6 +852,7 @@ void Game::run_draw() {
     if (i.class_info().has_gui_draw) i.on_draw_gui();
   });
   draw_layer_ = Layer::overlay;
+  for (Overlay* overlay : overlays_) overlay->draw(*this);
   dialogs_->draw();
   draw_layer_ = Layer::world;
   if (renderer) renderer->end_frame();

@@ -30,6 +30,21 @@ namespace engine {
 
 class Particles;
 class Dialogs;
+class Game;
+
+// Something a platform layer shows over the game (advertising): updated every frame, drawn after
+// the GUI layer in window pixels, and it may take a pointer press before the game sees it.
+class Overlay {
+ public:
+  virtual ~Overlay() = default;
+  virtual void update(Game& game) { (void)game; }
+  virtual void draw(Game& game) { (void)game; }
+  // True when the press landed on the overlay and must not reach the game.
+  virtual bool take_press(Game& game, double window_x, double window_y) {
+    (void)game, (void)window_x, (void)window_y;
+    return false;
+  }
+};
 
 enum class Platform { desktop, android, ios, win8 };
 const char* platform_name(Platform p);
@@ -234,6 +249,9 @@ class Game {
   Dialogs& dialogs() { return *dialogs_; }
   enum class AsyncKind { dialog, social, network };
   void post_async(AsyncKind kind, AsyncEvent event);
+  // Overlays are not owned; each must outlive the game or be removed first.
+  void add_overlay(Overlay* overlay) { overlays_.push_back(overlay); }
+  void remove_overlay(Overlay* overlay) { std::erase(overlays_, overlay); }
 
   // --- storage, random numbers, log, time, platform
   Storage& storage() { return storage_; }
@@ -322,6 +340,7 @@ class Game {
   std::vector<int> keys_pressed_;
   bool resize_pending_ = false;
   std::vector<std::pair<AsyncKind, AsyncEvent>> pending_async_;
+  std::vector<Overlay*> overlays_;
   std::function<std::int64_t()> clock_;
   double fps_ = 60, fps_real_ = 60;
 };

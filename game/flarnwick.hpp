@@ -17,6 +17,8 @@ struct DeploymentSettings {
   std::string interstitial_id = "example-interstitial-unit-0001";
   std::string maker_url = "https://example.org/flarnwick";
   std::string online_host = "127.0.0.1:25500";
+  // The stand-in advertising network fails every load (to try the game's failure paths).
+  bool ads_fail_loads = false;
 };
 
 class Flarnwick : public engine::Game {

@@ -1,0 +1,27 @@
+#include "frontend/online/ranking.hpp"
+
+namespace flarnwick {
+
+namespace {
+std::string without_digits(const std::string& name) {
+  return name.size() > 6 ? name.substr(6) : std::string();
+}
+}  // namespace
+
+std::string shown_entry_name(const std::string& entry_name) {
+  std::string name = entry_name;
+  auto guest = name.find("Guest_");
+  if (guest != std::string::npos) name.erase(guest, 6);
+  return without_digits(name);
+}
+
+std::string own_shown_name(const std::string& player_name) { return without_digits(player_name); }
+
+std::string own_entry_name(const std::string& player_name) { return "Guest_" + player_name; }
+
+int own_rank(const services::Online& online, const std::string& player_name) {
+  int position = online.position_of(kLeaderboard, own_entry_name(player_name));
+  return position == -1 ? online.entry_count(kLeaderboard) : position + 1;
+}
+
+}  // namespace flarnwick
