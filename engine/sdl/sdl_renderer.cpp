@@ -1,0 +1,535 @@
+#include "engine/sdl/sdl_renderer.hpp"
+
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "engine/sdl/text_layout.hpp"
+
+namespace engine {
+
+namespace {
+
+constexpr int kFontSize = 32;
+constexpr int kAtlasWidth = 1024;
+constexpr int kGlyphPadding = 2;  // keeps linear filtering from bleeding between glyphs
+const char* const kFallbackFonts[] = {
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+};
+
+Uint8 alpha_byte(double alpha) {
+  return static_cast<Uint8>(std::lround(std::clamp(alpha, 0.0, 1.0) * 255));
+}
+
+SDL_BlendMode sdl_blend(Blend blend) {
+  return blend == Blend::additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
+}
+
+// Decodes UTF-8 into code points; an invalid byte stands for itself (Latin-1).
+std::vector<char32_t> decode_utf8(const std::string& text) {
+  std::vector<char32_t> out;
+  for (std::size_t k = 0; k < text.size();) {
+    unsigned char c = static_cast<unsigned char>(text[k]);
+    int extra = c < 0x80 ? 0 : (c >> 5) == 0x6 ? 1 : (c >> 4) == 0xE ? 2 : (c >> 3) == 0x1E ? 3 : -1;
+    char32_t code = extra == 1 ? c & 0x1F : extra == 2 ? c & 0x0F : extra == 3 ? c & 0x07 : c;
+    bool ok = extra >= 0 && k + std::size_t(std::max(extra, 0)) < text.size();
+    for (int e = 1; ok && e <= extra; ++e) {
+      unsigned char next = static_cast<unsigned char>(text[k + e]);
+      if ((next & 0xC0) != 0x80) ok = false;
+      code = (code << 6) | (next & 0x3F);
+    }
+    if (!ok || extra < 0) {
+      out.push_back(c);
+      ++k;
+    } else {
+      out.push_back(code);
+      k += extra + 1;
+    }
+  }
+  return out;
+}
+
+// The characters the glyph atlas holds: printable ASCII, Latin-1, Latin Extended-A and the common
+// typographic punctuation.
+std::vector<char32_t> atlas_characters() {
+  std::vector<char32_t> codes;
+  for (char32_t c = 32; c < 127; ++c) codes.push_back(c);
+  for (char32_t c = 160; c < 0x180; ++c) codes.push_back(c);
+  for (char32_t c : {0x2013, 0x2014, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2026, 0x20AC}) {
+    codes.push_back(c);
+  }
+  return codes;
+}
+
+}  // namespace
+
+SdlRenderer::SdlRenderer(SDL_Renderer* renderer, SDL_Surface* surface, bool presents,
+                         const std::filesystem::path& asset_dir, int width, int height,
+                         MediaLog log)
+    : renderer_(renderer),
+      surface_(surface),
+      presents_(presents),
+      assets_(asset_dir),
+      log_(std::move(log)),
+      width_(0),
+      height_(0) {
+  make_canvas(std::max(1, width), std::max(1, height));
+  load_font();
+}
+
+SdlRenderer::~SdlRenderer() {
+  for (auto& [name, sprite] : sprites_) {
+    if (sprite.texture) SDL_DestroyTexture(sprite.texture);
+  }
+  if (white_) SDL_DestroyTexture(white_);
+  if (atlas_) SDL_DestroyTexture(atlas_);
+  if (canvas_) SDL_DestroyTexture(canvas_);
+  if (font_) TTF_CloseFont(font_);
+  SDL_DestroyRenderer(renderer_);
+  if (surface_) SDL_FreeSurface(surface_);
+}
+
+void SdlRenderer::note(const std::string& message) const {
+  if (log_) {
+    log_(message);
+  } else {
+    SDL_Log("%s", message.c_str());
+  }
+}
+
+void SdlRenderer::make_canvas(int width, int height) {
+  if (canvas_ && width == width_ && height == height_) return;
+  if (canvas_) SDL_DestroyTexture(canvas_);
+  canvas_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width,
+                              height);
+  if (!canvas_) note(std::string("cannot make the drawing canvas: ") + SDL_GetError());
+  width_ = width;
+  height_ = height;
+  SDL_SetRenderTarget(renderer_, canvas_);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  SDL_SetRenderTarget(renderer_, nullptr);
+}
+
+void SdlRenderer::load_font() {
+  if (!TTF_WasInit() && TTF_Init() != 0) {
+    note(std::string("cannot start the font renderer: ") + TTF_GetError());
+    return;
+  }
+  std::string file = assets_.font_file().string();
+  font_ = TTF_OpenFont(file.c_str(), kFontSize);
+  for (const char* fallback : kFallbackFonts) {
+    if (font_) break;
+    font_ = TTF_OpenFont(fallback, kFontSize);
+    if (font_) note("font " + file + " is missing; drawing text with " + fallback);
+  }
+  if (!font_) {
+    note("no font found; texts are not drawn");
+    return;
+  }
+  line_height_ = TTF_FontHeight(font_);
+
+  // Render every glyph once and pack them in rows into one atlas.
+  struct Rendered {
+    char32_t code;
+    SDL_Surface* surface;
+    int advance;
+  };
+  std::vector<Rendered> rendered;
+  SDL_Color white{255, 255, 255, 255};
+  int x = 0, y = 0, row = 0;
+  for (char32_t code : atlas_characters()) {
+    if (!TTF_GlyphIsProvided32(font_, Uint32(code))) continue;
+    int minx, maxx, miny, maxy, advance;
+    if (TTF_GlyphMetrics32(font_, Uint32(code), &minx, &maxx, &miny, &maxy, &advance) != 0) continue;
+    SDL_Surface* s = TTF_RenderGlyph32_Blended(font_, Uint32(code), white);
+    if (!s) continue;
+    if (x + s->w + kGlyphPadding > kAtlasWidth) {
+      x = 0;
+      y += row + kGlyphPadding;
+      row = 0;
+    }
+    Glyph g;
+    g.src = SDL_Rect{x, y, s->w, s->h};
+    g.advance = advance;
+    glyphs_[code] = g;
+    x += s->w + kGlyphPadding;
+    row = std::max(row, s->h);
+    rendered.push_back(Rendered{code, s, advance});
+  }
+  int atlas_height = y + row;
+  SDL_Surface* atlas = SDL_CreateRGBSurfaceWithFormat(0, kAtlasWidth, std::max(1, atlas_height), 32,
+                                                      SDL_PIXELFORMAT_ARGB8888);
+  if (atlas) {
+    SDL_FillRect(atlas, nullptr, SDL_MapRGBA(atlas->format, 255, 255, 255, 0));
+    for (auto& r : rendered) {
+      SDL_SetSurfaceBlendMode(r.surface, SDL_BLENDMODE_NONE);
+      SDL_Rect dst = glyphs_[r.code].src;
+      SDL_BlitSurface(r.surface, nullptr, atlas, &dst);
+    }
+    atlas_ = SDL_CreateTextureFromSurface(renderer_, atlas);
+    SDL_FreeSurface(atlas);
+  }
+  for (auto& r : rendered) SDL_FreeSurface(r.surface);
+  if (!atlas_) {
+    note(std::string("cannot make the glyph atlas: ") + SDL_GetError());
+    glyphs_.clear();
+  } else {
+    SDL_SetTextureBlendMode(atlas_, SDL_BLENDMODE_BLEND);
+  }
+}
+
+const SdlRenderer::Glyph* SdlRenderer::glyph(char32_t code) const {
+  auto it = glyphs_.find(code);
+  if (it == glyphs_.end()) it = glyphs_.find(U'?');
+  return it == glyphs_.end() ? nullptr : &it->second;
+}
+
+double SdlRenderer::text_width(const std::string& line) const {
+  double width = 0;
+  for (char32_t code : decode_utf8(line)) {
+    if (const Glyph* g = glyph(code)) width += g->advance;
+  }
+  return width;
+}
+
+SdlRenderer::SpriteTexture& SdlRenderer::sprite_texture(const Sprite& sprite) {
+  auto it = sprites_.find(sprite.name);
+  if (it != sprites_.end()) return it->second;
+  SpriteTexture& t = sprites_[sprite.name];
+  std::string file = assets_.sprite_file(sprite.name).string();
+  SDL_Surface* surface = IMG_Load(file.c_str());
+  if (!surface) {
+    note("cannot load sprite " + file + ": " + IMG_GetError());
+    return t;
+  }
+  if (surface->w < sprite.frames * sprite.width || surface->h < sprite.height) {
+    note("sprite " + file + " is smaller than its manifest entry");
+  }
+  t.texture = SDL_CreateTextureFromSurface(renderer_, surface);
+  t.width = surface->w;
+  t.height = surface->h;
+  SDL_FreeSurface(surface);
+  if (!t.texture) note("cannot make a texture of sprite " + file + ": " + SDL_GetError());
+  return t;
+}
+
+SDL_Texture* SdlRenderer::white_texture() {
+  if (white_) return white_;
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 1, 1, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!s) return nullptr;
+  SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 255, 255, 255, 255));
+  white_ = SDL_CreateTextureFromSurface(renderer_, s);
+  SDL_FreeSurface(s);
+  return white_;
+}
+
+void SdlRenderer::begin_frame(const Rect& view, const Rect& port, int window_width,
+                              int window_height, Colour clear) {
+  make_canvas(std::max(1, window_width), std::max(1, window_height));
+  transform_ = ViewTransform{view, port};
+  SDL_SetRenderTarget(renderer_, canvas_);
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  clipped_ = false;
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(renderer_, Uint8(colour_red(clear)), Uint8(colour_green(clear)),
+                         Uint8(colour_blue(clear)), 255);
+  SDL_RenderClear(renderer_);
+  in_frame_ = true;
+}
+
+void SdlRenderer::end_frame() {
+  in_frame_ = false;
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  clipped_ = false;
+  SDL_SetRenderTarget(renderer_, nullptr);
+  if (presents_) present_again();
+}
+
+void SdlRenderer::present_again() {
+  if (!presents_ || !canvas_ || in_frame_) return;
+  SDL_SetRenderTarget(renderer_, nullptr);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  SDL_RenderCopy(renderer_, canvas_, nullptr, nullptr);
+  Uint64 before = SDL_GetPerformanceCounter();
+  SDL_RenderPresent(renderer_);
+  present_micros_ = std::int64_t((SDL_GetPerformanceCounter() - before) * 1000000.0 /
+                                 double(SDL_GetPerformanceFrequency()));
+}
+
+double SdlRenderer::layer_scale_x(const DrawCall& call) const {
+  return call.layer == Layer::world ? transform_.scale_x() : 1;
+}
+
+double SdlRenderer::layer_scale_y(const DrawCall& call) const {
+  return call.layer == Layer::world ? transform_.scale_y() : 1;
+}
+
+SDL_FPoint SdlRenderer::map(const DrawCall& call, double x, double y) const {
+  if (call.layer != Layer::world) return SDL_FPoint{float(x), float(y)};
+  return SDL_FPoint{float(transform_.to_window_x(x)), float(transform_.to_window_y(y))};
+}
+
+// World draws stay inside the port, so that what lies outside the view does not show in the bars;
+// the background and the GUI layers cover the whole window.
+void SdlRenderer::clip_for(const DrawCall& call) {
+  bool clip = call.layer == Layer::world && call.kind != DrawCall::Kind::background;
+  if (clip == clipped_) return;
+  clipped_ = clip;
+  if (!clip) {
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    return;
+  }
+  const Rect& p = transform_.port;
+  int x1 = int(std::floor(p.x)), y1 = int(std::floor(p.y));
+  int x2 = int(std::ceil(p.x + p.w)), y2 = int(std::ceil(p.y + p.h));
+  SDL_Rect r{x1, y1, x2 - x1, y2 - y1};
+  SDL_RenderSetClipRect(renderer_, &r);
+}
+
+void SdlRenderer::draw(const DrawCall& call) {
+  if (!in_frame_) return;
+  clip_for(call);
+  switch (call.kind) {
+    case DrawCall::Kind::sprite: draw_sprite(call); break;
+    case DrawCall::Kind::background: draw_background(call); break;
+    case DrawCall::Kind::text: draw_text(call); break;
+    case DrawCall::Kind::line:
+    case DrawCall::Kind::rectangle:
+    case DrawCall::Kind::gradient: draw_shape(call); break;
+  }
+}
+
+// Unturned, unmirrored copies take the plain path, which is much cheaper in software.
+void SdlRenderer::copy(SDL_Texture* texture, const SDL_Rect& src, const SDL_FRect& dst,
+                       double clockwise_degrees, SDL_FPoint centre, int flip) {
+  if (flip == 0 && std::fmod(clockwise_degrees, 360.0) == 0) {
+    SDL_RenderCopyF(renderer_, texture, &src, &dst);
+  } else {
+    SDL_RenderCopyExF(renderer_, texture, &src, &dst, clockwise_degrees, &centre,
+                      static_cast<SDL_RendererFlip>(flip));
+  }
+}
+
+void SdlRenderer::draw_sprite(const DrawCall& call) {
+  if (!call.sprite || call.alpha <= 0) return;
+  const Sprite& s = *call.sprite;
+  SpriteTexture& t = sprite_texture(s);
+  SDL_Texture* texture = t.texture;
+  SDL_Rect src{std::clamp(call.frame, 0, std::max(0, s.frames - 1)) * s.width, 0, s.width, s.height};
+  Colour tint = call.colour;
+  if (!texture) {  // a missing image shows as a magenta box of the sprite's size
+    texture = white_texture();
+    src = SDL_Rect{0, 0, 1, 1};
+    tint = make_colour(255, 0, 255);
+  }
+  if (!texture) return;
+  double w = s.width, h = s.height;
+  double sx = call.xscale * layer_scale_x(call), sy = call.yscale * layer_scale_y(call);
+  // The origin stays where the instance is; a negative scale mirrors the picture about it.
+  double cx = sx >= 0 ? s.origin_x * sx : (w - s.origin_x) * -sx;
+  double cy = sy >= 0 ? s.origin_y * sy : (h - s.origin_y) * -sy;
+  SDL_FPoint p = map(call, call.x, call.y);
+  SDL_FRect dst{float(p.x - cx), float(p.y - cy), float(w * std::fabs(sx)), float(h * std::fabs(sy))};
+  SDL_FPoint centre{float(cx), float(cy)};
+  int flip = (sx < 0 ? SDL_FLIP_HORIZONTAL : 0) | (sy < 0 ? SDL_FLIP_VERTICAL : 0);
+  SDL_SetTextureColorMod(texture, Uint8(colour_red(tint)), Uint8(colour_green(tint)),
+                         Uint8(colour_blue(tint)));
+  SDL_SetTextureAlphaMod(texture, alpha_byte(call.alpha));
+  SDL_SetTextureBlendMode(texture, sdl_blend(call.blend));
+  copy(texture, src, dst, -call.angle, centre, flip);
+}
+
+void SdlRenderer::draw_background(const DrawCall& call) {
+  if (!call.sprite) return;
+  const Sprite& s = *call.sprite;
+  SpriteTexture& t = sprite_texture(s);
+  if (!t.texture || s.width <= 0 || s.height <= 0) return;
+  double tw = s.width * transform_.scale_x(), th = s.height * transform_.scale_y();
+  if (tw < 1 || th < 1) return;
+  // A tile's corner sits at room (offset, 0); tiles repeat across the whole window and down the
+  // view. Bars above and below the view continue the picture's top and bottom rows of pixels, so
+  // a sky stays sky and the ground stays ground.
+  double start_x = std::fmod(transform_.to_window_x(call.x), tw);
+  if (start_x > 0) start_x -= tw;
+  double view_top = transform_.port.y, view_bottom = transform_.port.y + transform_.port.h;
+  double start_y = transform_.to_window_y(0);
+  start_y -= th * std::ceil((start_y - view_top) / th);
+  int frame_x = std::clamp(call.frame, 0, std::max(0, s.frames - 1)) * s.width;
+  SDL_SetTextureColorMod(t.texture, 255, 255, 255);
+  SDL_SetTextureAlphaMod(t.texture, 255);
+  SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
+  auto row = [&](int y1, int y2, const SDL_Rect& src) {
+    if (y2 <= y1) return;
+    for (int i = 0;; ++i) {
+      int x1 = int(std::floor(start_x + i * tw)), x2 = int(std::floor(start_x + (i + 1) * tw));
+      if (x1 >= width_) break;
+      SDL_Rect dst{x1, y1, x2 - x1, y2 - y1};
+      SDL_RenderCopy(renderer_, t.texture, &src, &dst);
+    }
+  };
+  int top = int(std::floor(view_top)), bottom = int(std::ceil(view_bottom));
+  row(0, top, SDL_Rect{frame_x, 0, s.width, 1});
+  for (int j = 0;; ++j) {
+    int y1 = int(std::floor(start_y + j * th)), y2 = int(std::floor(start_y + (j + 1) * th));
+    if (y1 >= bottom) break;
+    int clip_top = std::max(y1, top), clip_bottom = std::min(y2, bottom);
+    if (clip_bottom <= clip_top) continue;
+    // Only the part of the tile inside the view, so the bars get the edge rows.
+    double per_pixel = double(s.height) / double(y2 - y1);
+    SDL_Rect src{frame_x, int(std::lround((clip_top - y1) * per_pixel)), s.width, 0};
+    src.h = std::max(1, int(std::lround((clip_bottom - y1) * per_pixel)) - src.y);
+    row(clip_top, clip_bottom, src);
+  }
+  row(bottom, height_, SDL_Rect{frame_x, s.height - 1, s.width, 1});
+}
+
+void SdlRenderer::draw_text(const DrawCall& call) {
+  if (!atlas_ || call.alpha <= 0 || call.text.empty()) return;
+  auto lines = layout_text(call.text, 0, 0, call.xscale, call.yscale, call.halign, call.valign,
+                           line_height_, [this](const std::string& l) { return text_width(l); });
+  double kx = layer_scale_x(call), ky = layer_scale_y(call);
+  double radians = call.angle * std::numbers::pi / 180;
+  double cosa = std::cos(radians), sina = std::sin(radians);
+  SDL_FPoint anchor = map(call, call.x, call.y);
+  SDL_SetTextureColorMod(atlas_, Uint8(colour_red(call.colour)), Uint8(colour_green(call.colour)),
+                         Uint8(colour_blue(call.colour)));
+  SDL_SetTextureAlphaMod(atlas_, alpha_byte(call.alpha));
+  SDL_SetTextureBlendMode(atlas_, sdl_blend(call.blend));
+  int flip = (call.xscale < 0 ? SDL_FLIP_HORIZONTAL : 0) | (call.yscale < 0 ? SDL_FLIP_VERTICAL : 0);
+  for (const TextLine& line : lines) {
+    double pen = line.x;
+    for (char32_t code : decode_utf8(line.text)) {
+      const Glyph* g = glyph(code);
+      if (!g) continue;
+      // The glyph's corner at the pen, relative to the anchor, turned about the anchor.
+      double ext_x = g->src.w * call.xscale * kx, ext_y = g->src.h * call.yscale * ky;
+      double dx = pen * kx, dy = line.y * ky;
+      double rx = dx * cosa + dy * sina, ry = -dx * sina + dy * cosa;
+      SDL_FPoint centre{float(ext_x < 0 ? -ext_x : 0), float(ext_y < 0 ? -ext_y : 0)};
+      SDL_FRect dst{float(anchor.x + rx - centre.x), float(anchor.y + ry - centre.y),
+                    float(std::fabs(ext_x)), float(std::fabs(ext_y))};
+      if (dst.w > 0 && dst.h > 0) {
+        copy(atlas_, g->src, dst, -call.angle, centre, flip);
+      }
+      pen += g->advance * call.xscale;
+    }
+  }
+}
+
+void SdlRenderer::set_draw_colour(Colour c, double alpha, Blend blend) {
+  SDL_SetRenderDrawBlendMode(renderer_, sdl_blend(blend));
+  SDL_SetRenderDrawColor(renderer_, Uint8(colour_red(c)), Uint8(colour_green(c)),
+                         Uint8(colour_blue(c)), alpha_byte(alpha));
+}
+
+void SdlRenderer::draw_shape(const DrawCall& call) {
+  if (call.alpha <= 0) return;
+  SDL_FPoint a = map(call, call.x, call.y), b = map(call, call.x2, call.y2);
+  if (call.kind == DrawCall::Kind::line) {
+    set_draw_colour(call.colour, call.alpha, call.blend);
+    SDL_RenderDrawLineF(renderer_, a.x, a.y, b.x, b.y);
+    return;
+  }
+  SDL_FRect r{std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y)};
+  if (call.kind == DrawCall::Kind::rectangle) {
+    set_draw_colour(call.colour, call.alpha, call.blend);
+    if (call.outline) {
+      SDL_RenderDrawRectF(renderer_, &r);
+    } else {
+      SDL_RenderFillRectF(renderer_, &r);
+    }
+    return;
+  }
+  // A gradient: top edge in the first colour, bottom edge in the second.
+  SDL_SetRenderDrawBlendMode(renderer_, sdl_blend(call.blend));
+  Uint8 alpha = alpha_byte(call.alpha);
+  auto colour = [alpha](Colour c) {
+    return SDL_Color{Uint8(colour_red(c)), Uint8(colour_green(c)), Uint8(colour_blue(c)), alpha};
+  };
+  SDL_Color top = colour(call.colour), bottom = colour(call.colour2);
+  SDL_Vertex v[4] = {
+      {{r.x, r.y}, top, {0, 0}},
+      {{r.x + r.w, r.y}, top, {0, 0}},
+      {{r.x + r.w, r.y + r.h}, bottom, {0, 0}},
+      {{r.x, r.y + r.h}, bottom, {0, 0}},
+  };
+  const int indices[6] = {0, 1, 2, 0, 2, 3};
+  SDL_RenderGeometry(renderer_, nullptr, v, 4, indices, 6);
+}
+
+bool SdlRenderer::save_png(const std::string& path) {
+  if (!canvas_) return false;
+  SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, width_, height_, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!shot) return false;
+  SDL_Texture* previous = SDL_GetRenderTarget(renderer_);
+  SDL_SetRenderTarget(renderer_, canvas_);
+  bool ok = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels,
+                                 shot->pitch) == 0;
+  SDL_SetRenderTarget(renderer_, previous);
+  if (ok) {
+    // The screen is opaque: the saved picture is too.
+    for (int y = 0; y < height_; ++y) {
+      auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(shot->pixels) + y * shot->pitch);
+      for (int x = 0; x < width_; ++x) row[x] |= 0xFF000000u;
+    }
+    ok = IMG_SavePNG(shot, path.c_str()) == 0;
+    if (!ok) note("cannot save " + path + ": " + IMG_GetError());
+  }
+  SDL_FreeSurface(shot);
+  return ok;
+}
+
+Colour SdlRenderer::pixel(int x, int y) const {
+  if (!canvas_ || x < 0 || y < 0 || x >= width_ || y >= height_) return -1;
+  Uint32 value = 0;
+  SDL_Rect r{x, y, 1, 1};
+  SDL_Texture* previous = SDL_GetRenderTarget(renderer_);
+  SDL_SetRenderTarget(renderer_, canvas_);
+  int result = SDL_RenderReadPixels(renderer_, &r, SDL_PIXELFORMAT_ARGB8888, &value, 4);
+  SDL_SetRenderTarget(renderer_, previous);
+  if (result != 0) return -1;
+  return make_colour(int((value >> 16) & 0xFF), int((value >> 8) & 0xFF), int(value & 0xFF));
+}
+
+bool save_argb_png(const std::filesystem::path& path, int width, int height,
+                   const std::vector<std::uint32_t>& pixels) {
+  if (width < 1 || height < 1 || pixels.size() != std::size_t(width) * std::size_t(height)) {
+    return false;
+  }
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!s) return false;
+  for (int y = 0; y < height; ++y) {
+    auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
+    for (int x = 0; x < width; ++x) row[x] = pixels[std::size_t(y) * width + x];
+  }
+  bool ok = IMG_SavePNG(s, path.string().c_str()) == 0;
+  SDL_FreeSurface(s);
+  return ok;
+}
+
+std::unique_ptr<CanvasRenderer> make_software_renderer(const std::filesystem::path& asset_dir,
+                                                       int width, int height, MediaLog log) {
+  // The software renderer draws on a surface and needs no video device; the canvas texture is
+  // where frames go, so the backing surface can stay tiny.
+  SDL_Surface* backing = SDL_CreateRGBSurfaceWithFormat(0, 1, 1, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!backing) {
+    if (log) log(std::string("cannot make an offscreen surface: ") + SDL_GetError());
+    return nullptr;
+  }
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+  SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(backing);
+  if (!renderer) {
+    if (log) log(std::string("cannot make the software renderer: ") + SDL_GetError());
+    SDL_FreeSurface(backing);
+    return nullptr;
+  }
+  return std::make_unique<SdlRenderer>(renderer, backing, false, asset_dir, width, height,
+                                       std::move(log));
+}
+
+}  // namespace engine

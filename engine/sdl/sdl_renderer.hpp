@@ -1,0 +1,94 @@
+// The SDL renderer behind both the window and the offscreen canvas.
+#pragma once
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/assets.hpp"
+#include "engine/sdl/media.hpp"
+#include "engine/sdl/view_transform.hpp"
+
+namespace engine {
+
+// Every frame is drawn into a target texture (the canvas). A window renderer copies it to the window
+// and presents; a frame whose draw pass is off leaves the canvas, and so the screen, as it was.
+class SdlRenderer : public CanvasRenderer {
+ public:
+  // Takes ownership of `renderer` (and of `surface`, the software renderer's backing, if any).
+  SdlRenderer(SDL_Renderer* renderer, SDL_Surface* surface, bool presents,
+              const std::filesystem::path& asset_dir, int width, int height, MediaLog log);
+  ~SdlRenderer() override;
+  SdlRenderer(const SdlRenderer&) = delete;
+  SdlRenderer& operator=(const SdlRenderer&) = delete;
+
+  void begin_frame(const Rect& view, const Rect& port, int window_width, int window_height,
+                   Colour clear) override;
+  void draw(const DrawCall& call) override;
+  void end_frame() override;
+  bool save_png(const std::string& path) override;
+  Colour pixel(int x, int y) const override;
+  int canvas_width() const override { return width_; }
+  int canvas_height() const override { return height_; }
+
+  // Shows the last frame again (after the window was uncovered or resized).
+  void present_again();
+  // Unscaled width of one line of text in the font, in pixels.
+  double text_width(const std::string& line) const;
+  double line_height() const { return line_height_; }
+  // Microseconds the last present took (waiting for the display's refresh included).
+  std::int64_t last_present_micros() const { return present_micros_; }
+
+ private:
+  struct Glyph {
+    SDL_Rect src{};  // in the atlas
+    int advance = 0;
+  };
+  struct SpriteTexture {
+    SDL_Texture* texture = nullptr;  // nullptr: could not be loaded (a placeholder is drawn)
+    int width = 0, height = 0;
+  };
+
+  void make_canvas(int width, int height);
+  void load_font();
+  const Glyph* glyph(char32_t code) const;
+  SpriteTexture& sprite_texture(const Sprite& sprite);
+  SDL_Texture* white_texture();
+  void set_draw_colour(Colour c, double alpha, Blend blend);
+  void copy(SDL_Texture* texture, const SDL_Rect& src, const SDL_FRect& dst, double clockwise_degrees,
+            SDL_FPoint centre, int flip);
+  void draw_sprite(const DrawCall& call);
+  void draw_background(const DrawCall& call);
+  void draw_text(const DrawCall& call);
+  void draw_shape(const DrawCall& call);
+  // Maps a point of a call's layer to canvas pixels.
+  SDL_FPoint map(const DrawCall& call, double x, double y) const;
+  double layer_scale_x(const DrawCall& call) const;
+  double layer_scale_y(const DrawCall& call) const;
+  void clip_for(const DrawCall& call);
+  void note(const std::string& message) const;
+
+  SDL_Renderer* renderer_;
+  SDL_Surface* surface_;
+  bool presents_;
+  Assets assets_;
+  MediaLog log_;
+  int width_, height_;
+  SDL_Texture* canvas_ = nullptr;
+  ViewTransform transform_;
+  bool clipped_ = false;
+  bool in_frame_ = false;
+  std::map<std::string, SpriteTexture> sprites_;
+  SDL_Texture* white_ = nullptr;
+  SDL_Texture* atlas_ = nullptr;
+  std::map<char32_t, Glyph> glyphs_;
+  TTF_Font* font_ = nullptr;
+  double line_height_ = 32;
+  std::int64_t present_micros_ = 0;
+};
+
+}  // namespace engine
