@@ -3,11 +3,10 @@
 
 #include <string>
 
+#include "game/run/run.hpp"
 #include "services/online_api.hpp"
 
 namespace flarnwick {
-
-inline constexpr int kLeaderboard = 800;
 
 // An entry's name as shown: the first "Guest_" removed, then the six digits that begin every
 // player name; empty when six characters or fewer are left.

@@ -1,0 +1,119 @@
+// The game against the real leaderboard service: logins through the online host, the completion
+// routine, and the run end's submissions.
+#include <gtest/gtest.h>
+
+#include "../online/online_test_support.hpp"
+#include "frontend/online/login_callback.hpp"
+#include "frontend/online/network_host.hpp"
+#include "frontend/online/online_obj.hpp"
+#include "game/run/run.hpp"
+#include "support/game_fixture.hpp"
+
+using namespace flarnwick;
+using testing_support::TestGame;
+
+namespace {
+// A game with the networked online layer and its host object, connected to a running service.
+struct OnlineGame {
+  explicit OnlineGame(const std::string& address, const std::string& name = "123456Ann") {
+    use_network_online(*game, address);
+    game->create<Online_obj>(0, 0);
+    game.global().player_name = name;
+    game->online().setup_and_connect(1, 1, -1, -1);
+  }
+  // Runs frames until the condition holds (bounded by wall time: the service answers over TCP).
+  bool frames_until(const std::function<bool()>& done) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < deadline) {
+      game.frames(1);
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  }
+  void login() {
+    game->online().set_login_name(game.global().player_name);
+    Flarnwick& fw = *game;
+    game->online().login_guest([&fw](int result) { Online_login_callback_scr(fw, result); });
+  }
+  bool messaged(const std::string& text) const { return game.logged("message: " + text); }
+  double board_score_of(const std::string& name) {
+    auto& online = game->online();
+    int pos = online.position_of(kLeaderboard, "Guest_" + name);
+    return pos >= 0 ? online.entry_score(kLeaderboard, pos) : -1;
+  }
+  // Ends a run with the given points and distance, as a crash would.
+  void end_run(double points, double distance) {
+    game.global().level_has_started = 1;
+    game.global().player_score = points;
+    game.global().distance_moved = distance;
+    On_Level_End_scr(*game);
+  }
+  TestGame game;
+};
+}  // namespace
+
+TEST(OnlineGame, FirstLoginSubmitsZeroAndBestScoresReachTheBoard) {
+  online_test::TempDir dir;
+  online_test::ServiceProcess service(dir);
+  ASSERT_TRUE(service.start());
+  OnlineGame player(service.address());
+  ASSERT_TRUE(player.frames_until([&] { return player.game->online().connected(); }));
+  player.login();
+  ASSERT_TRUE(player.frames_until([&] { return player.game.logged("Login OK!"); }));
+  EXPECT_TRUE(player.game.logged("Executing Online_login_callback_scr!"));
+  EXPECT_TRUE(player.frames_until([&] { return player.board_score_of("123456Ann") == 0; }));
+
+  // A new best while logged in goes to the board at once.
+  player.end_run(1230, 45.4);
+  ASSERT_EQ(player.game.global().high_score, 1680);
+  EXPECT_TRUE(player.frames_until([&] { return player.board_score_of("123456Ann") == 1680; }));
+
+  // One made while logged out waits for the next login.
+  player.game->online().logout();
+  player.frames_until([&] { return !player.game->online().logged_in(); });
+  player.end_run(2000, 0);
+  ASSERT_EQ(player.game.global().high_score, 2000);
+  player.login();
+  EXPECT_TRUE(player.frames_until([&] { return player.board_score_of("123456Ann") == 2000; }));
+}
+
+TEST(OnlineGame, RefusedLoginsShowTheirTexts) {
+  online_test::TempDir dir;
+  online_test::ServiceProcess service(dir);
+  ASSERT_TRUE(service.start());
+  OnlineGame first(service.address());
+  OnlineGame second(service.address());
+  ASSERT_TRUE(first.frames_until([&] { return first.game->online().connected(); }));
+  ASSERT_TRUE(second.frames_until([&] { return second.game->online().connected(); }));
+  first.login();
+  ASSERT_TRUE(first.frames_until([&] { return first.game->online().logged_in(); }));
+
+  second.login();  // the same name on another connection
+  EXPECT_TRUE(second.frames_until([&] { return second.messaged("You can't login twice with the same name!"); }));
+
+  first.login();  // this connection is logged in already
+  EXPECT_TRUE(first.frames_until([&] { return first.messaged("You're already logged in!"); }));
+}
+
+TEST(OnlineGame, TheCompletionIgnoresLoginsOnBrowserAndWindows8Builds) {
+  struct Case {
+    engine::Platform platform;
+    double html5;
+  };
+  for (Case c : {Case{engine::Platform::win8, 0}, Case{engine::Platform::desktop, 1}}) {
+    TestGame game(testing_support::TestGameOptions::on(c.platform));
+    game.global().html5_enabled = c.html5;
+    Online_login_callback_scr(*game, 5);
+    EXPECT_TRUE(game.logged("HTML5 or W8n enabled - should not see this"));
+    for (const auto& line : game.log) EXPECT_EQ(line.rfind("message:", 0), std::string::npos);
+  }
+}
+
+TEST(OnlineGame, OtherResultsShowTheClientsText) {
+  for (int code : {9, 10, 14, 24}) {
+    TestGame game;
+    Online_login_callback_scr(*game, code);
+    EXPECT_TRUE(game.logged("message: Unknown errorcode " + std::to_string(code))) << code;
+  }
+}

@@ -1,0 +1,66 @@
+// Helpers for the start-up tests: a game on the real room list, started with or without a settings
+// file, and a way to run frames until something happens.
+#pragma once
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/dialogs.hpp"
+#include "engine/storage.hpp"
+#include "support/game_fixture.hpp"
+
+namespace startup_testing {
+
+using testing_support::TestGame;
+using testing_support::TestGameOptions;
+
+// A fresh data folder for one test, holding settings.ini when given its text.
+inline std::filesystem::path data_folder(const std::optional<std::string>& settings) {
+  namespace fs = std::filesystem;
+  static int counter = 0;
+  fs::path dir = fs::temp_directory_path() / ("flarnwick-startup-" + std::to_string(::getpid()) +
+                                              "-" + std::to_string(counter++));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  if (settings) std::ofstream(dir / "settings.ini", std::ios::binary) << *settings;
+  return dir;
+}
+
+// The game on its own rooms; the begin room hands over to the start-up room at the end of frame 1.
+inline std::unique_ptr<TestGame> game_on(engine::Platform platform,
+                                         const std::optional<std::string>& settings = {},
+                                         int window_width = 1280, int window_height = 720) {
+  TestGameOptions options = TestGameOptions::real_rooms(platform);
+  options.window_width = window_width;
+  options.window_height = window_height;
+  options.data_dir = data_folder(settings);
+  return std::make_unique<TestGame>(options);
+}
+
+// Runs frames until the condition holds; false when it did not within the limit.
+inline bool run_until(TestGame& game, const std::function<bool()>& done, int limit = 600) {
+  for (int k = 0; k < limit; ++k) {
+    if (done()) return true;
+    game.frames(1);
+  }
+  return done();
+}
+
+inline bool dialog_open(TestGame& game) { return game->dialogs().text_open(); }
+
+inline std::string file_text(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline engine::IniFile stored_settings(TestGame& game) {
+  return engine::IniFile::from_text(file_text(game.data_dir() / "settings.ini"));
+}
+
+}  // namespace startup_testing

@@ -1,0 +1,77 @@
+// The game binary from a cold start: headless runs with an input script and a state dump.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+
+#include "startup/startup_support.hpp"
+
+namespace fs = std::filesystem;
+using startup_testing::data_folder;
+using startup_testing::file_text;
+
+namespace {
+
+struct BinaryRun {
+  int exit_code = -1;
+  std::string state;  // the state dump at the end of the run
+};
+
+// Runs the binary headless for a number of frames on a data folder, with an optional input script.
+BinaryRun run_binary(const fs::path& data, int frames, const std::string& script) {
+  fs::path work = data.parent_path() / (data.filename().string() + "-run");
+  fs::create_directories(work);
+  fs::path input = work / "input.txt";
+  std::ofstream(input) << script;
+  fs::path dump = work / "out.json";
+  std::string command = std::string("'") + FLARNWICK_BINARY + "' --headless --data-dir '" +
+                        data.string() + "' --input '" + input.string() + "' --frames " +
+                        std::to_string(frames) + " --dump-state '" + dump.string() + "' --log '" +
+                        (work / "log.txt").string() + "'";
+  BinaryRun run;
+  run.exit_code = std::system(command.c_str());
+  run.state = file_text(dump);
+  std::error_code error;
+  fs::remove_all(work, error);
+  return run;
+}
+
+std::string dumped_text(const std::string& json, const std::string& key) {
+  std::smatch m;
+  std::regex pattern("\"" + key + "\":\"([^\"]*)\"");
+  return std::regex_search(json, m, pattern) ? m[1].str() : "<missing>";
+}
+
+}  // namespace
+
+TEST(HeadlessStart, AnsweringTheDialogStoresTheNameAndEntersMainRoom) {
+  fs::path data = data_folder(std::nullopt);
+  BinaryRun run = run_binary(data, 400,
+                             "# the name dialog opens one second and ten frames in\n"
+                             "120 dialog ok Ann Lee!\n");
+  ASSERT_EQ(run.exit_code, 0);
+  EXPECT_EQ(dumped_text(run.state, "room"), "Main_room");
+  std::string name = dumped_text(run.state, "player_name");
+  EXPECT_TRUE(std::regex_match(name, std::regex("[1-9][0-9]{5}AnnLee"))) << name;
+  engine::IniFile stored = engine::IniFile::from_text(file_text(data / "settings.ini"));
+  EXPECT_EQ(stored.read_string("gamedata", "player_name", ""), name);
+  EXPECT_EQ(stored.read_string("gamedata", "player_name_x", ""), name.substr(0, 6));
+  EXPECT_EQ(stored.read_real("gamedata", "high_score", -1), 0);
+  fs::remove_all(data);
+}
+
+TEST(HeadlessStart, StoredNameReachesMainRoomOneSecondAfterStartUp) {
+  fs::path data = data_folder("[gamedata]\nplayer_name=\"123456Ann\"\n");
+  // Frame 1 leaves the begin room; the start-up room waits one second of 60 frames.
+  BinaryRun before = run_binary(data, 61 - 1, "");
+  EXPECT_EQ(dumped_text(before.state, "room"), "Startup_room");
+  BinaryRun after = run_binary(data, 61, "");
+  ASSERT_EQ(after.exit_code, 0);
+  EXPECT_EQ(dumped_text(after.state, "room"), "Main_room");
+  EXPECT_EQ(dumped_text(after.state, "player_name"), "123456Ann");
+  EXPECT_EQ(file_text(data / "settings.ini"), "[gamedata]\nplayer_name=\"123456Ann\"\n");
+  fs::remove_all(data);
+}
