@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <numbers>
 #include <sstream>
 #include <stdexcept>
@@ -133,7 +134,7 @@ Game::Game(GameConfig config, std::vector<RoomDef> rooms, std::unique_ptr<Backen
       particles_(std::make_unique<Particles>(effects_random_)),
       dialogs_(std::make_unique<Dialogs>(*this)),
       record_draws_(config_.record_draws) {
-  if (config_.seed != 0) {
+  if (config_.seed != 0 || config_.seed_given) {
     random_.set_seed(config_.seed);
   } else {
     random_.randomize();
@@ -167,7 +168,7 @@ const Sprite* Game::sprite(const std::string& name) const {
   const Sprite* s = assets_.sprite(name);
   if (!s && !name.empty()) {
     // A missing sprite draws nothing and has no box; say so once.
-    static std::vector<std::string> reported;
+    auto& reported = missing_sprites_;
     if (std::find(reported.begin(), reported.end(), name) == reported.end()) {
       reported.push_back(name);
       log("assets: no sprite " + name);
@@ -219,53 +220,42 @@ Instance* Game::find(InstanceId id) const {
   return it == by_id_.end() ? nullptr : it->second;
 }
 
+std::vector<Instance*> Game::in_creation_order() const {
+  // Both lists grow by appending and ids grow with every creation, so each list is in id order.
+  const auto& room_list = current().instances;
+  std::vector<Instance*> out;
+  out.reserve(persistent_.size() + room_list.size());
+  std::merge(persistent_.begin(), persistent_.end(), room_list.begin(), room_list.end(),
+             std::back_inserter(out), [](const Instance* a, const Instance* b) { return a->id_ < b->id_; });
+  return out;
+}
+
 template <class F>
-void Game::each(F&& fn, bool include_new) {
-  // Sizes are taken first: instances created while the phase runs wait for the next phase.
-  auto& room_list = current().instances;
-  std::size_t persistent_count = persistent_.size();
-  std::size_t room_count = room_list.size();
-  for (std::size_t k = 0; k < persistent_count || (include_new && k < persistent_.size()); ++k) {
-    Instance* i = persistent_[k];
-    if (i->alive_) fn(*i);
-  }
-  for (std::size_t k = 0; k < room_count || (include_new && k < room_list.size()); ++k) {
-    Instance* i = room_list[k];
+void Game::each(F&& fn) {
+  // The list is taken first: instances created while the phase runs wait for the next phase.
+  for (Instance* i : in_creation_order()) {
     if (i->alive_) fn(*i);
   }
 }
 
 std::vector<Instance*> Game::instances() const {
-  std::vector<Instance*> out;
-  for (Instance* i : persistent_) {
-    if (i->alive_) out.push_back(i);
-  }
-  for (Instance* i : current().instances) {
-    if (i->alive_) out.push_back(i);
-  }
+  std::vector<Instance*> out = in_creation_order();
+  std::erase_if(out, [](const Instance* i) { return !i->alive_; });
   return out;
 }
 
 std::size_t Game::instance_count() const { return instances().size(); }
 
 Instance* Game::first(const ClassInfo& cls) const {
-  for (Instance* i : persistent_) {
-    if (i->alive_ && i->is_a(cls)) return i;
-  }
-  for (Instance* i : current().instances) {
+  for (Instance* i : in_creation_order()) {
     if (i->alive_ && i->is_a(cls)) return i;
   }
   return nullptr;
 }
 
 std::vector<Instance*> Game::all(const ClassInfo& cls) const {
-  std::vector<Instance*> out;
-  for (Instance* i : persistent_) {
-    if (i->alive_ && i->is_a(cls)) out.push_back(i);
-  }
-  for (Instance* i : current().instances) {
-    if (i->alive_ && i->is_a(cls)) out.push_back(i);
-  }
+  std::vector<Instance*> out = in_creation_order();
+  std::erase_if(out, [&](const Instance* i) { return !i->alive_ || !i->is_a(cls); });
   return out;
 }
 
@@ -284,7 +274,7 @@ bool Game::any_meets(const ClassInfo& cls, const Box& rect, const Instance* exce
     }
     return false;
   };
-  return test(persistent_) || test(current().instances);
+  return test(persistent_) || test(current().instances);  // the order does not matter here
 }
 
 void Instance::remove() {
@@ -684,24 +674,21 @@ void Game::run_input() {
 }
 
 void Game::run_collisions() {
-  each([this](Instance& self) {
-    const auto& entries = self.class_info().collisions.entries();
-    if (entries.empty() || !self.sprite_index) return;
-    for (const auto& entry : entries) {
-      auto test = [&](const std::vector<Instance*>& list, std::size_t count) {
-        for (std::size_t k = 0; k < count && self.alive_; ++k) {
-          Instance* other = list[k];
-          if (other == &self || !other->alive_ || !other->sprite_index || !other->is_a(*entry.with)) {
-            continue;
-          }
-          if (self.bounding_box().meets(other->bounding_box())) entry.handler(self, *other);
+  // Those present when the phase starts take part, on either side; a removed one drops out at once.
+  const std::vector<Instance*> present = in_creation_order();
+  for (Instance* self : present) {
+    if (!self->alive_ || !self->sprite_index) continue;
+    for (const auto& entry : self->class_info().collisions.entries()) {
+      for (Instance* other : present) {
+        if (!self->alive_) break;
+        if (other == self || !other->alive_ || !other->sprite_index || !other->is_a(*entry.with)) {
+          continue;
         }
-      };
-      test(persistent_, persistent_.size());
-      test(current().instances, current().instances.size());
-      if (!self.alive_) return;
+        if (self->bounding_box().meets(other->bounding_box())) entry.handler(*self, *other);
+      }
+      if (!self->alive_) break;
     }
-  });
+  }
 }
 
 void Game::run_animation() {
@@ -823,6 +810,7 @@ void Game::run_draw() {
     bg.kind = DrawCall::Kind::background;
     bg.sprite = sprite(r.def->backgrounds[k].sprite);
     bg.x = r.background_offset[k];
+    bg.y = r.def->view.y;  // backgrounds hang from the view's top edge
     if (bg.sprite) draw_call(bg);
   }
   // World draws by depth, deeper first; ties keep creation order.
@@ -872,9 +860,39 @@ void Game::show_message(const std::string& text) { dialogs_->message(text); }
 
 // ---------------------------------------------------------------- state dumps
 
+// Length of the well-formed UTF-8 sequence that starts at text[i], or 0 when it is not one.
+static std::size_t utf8_sequence(const std::string& text, std::size_t i) {
+  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  unsigned char lead = byte(i);
+  std::size_t width = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                      : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+  if (width == 0 || i + width > text.size()) return 0;
+  for (std::size_t k = 1; k < width; ++k) {
+    if ((byte(i + k) & 0xC0) != 0x80) return 0;
+  }
+  unsigned char second = byte(i + 1);
+  if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) ||
+      (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second > 0x8F)) {
+    return 0;  // overlong, a surrogate, or beyond the last code point
+  }
+  return width;
+}
+
 std::string json_quote(const std::string& text) {
   std::string out = "\"";
-  for (unsigned char c : text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x80) {
+      // JSON is UTF-8: a byte that does not belong to a well-formed character becomes U+FFFD.
+      std::size_t width = utf8_sequence(text, i);
+      if (width == 0) {
+        out += "\\ufffd";
+      } else {
+        out.append(text, i, width);
+        i += width - 1;
+      }
+      continue;
+    }
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;

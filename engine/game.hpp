@@ -4,8 +4,8 @@
 // timers; input (keys, then press and release on instances, then release anywhere, then hold
 // anywhere); step; motion; collisions; end step; animation and particles; draw (world by depth, lower
 // depths later, then GUI), unless the draw pass is switched off. Within a phase instances act in
-// creation order, persistent instances first; an instance created during a phase takes part from the
-// next phase on. Room changes, restarts and the game's end take effect at the end of the frame.
+// creation order, persistent or not; an instance created during a phase takes part from the next
+// phase on (also as the other party of a collision). Room changes, restarts and the game's end take effect at the end of the frame.
 #pragma once
 
 #include <cstdint>
@@ -99,7 +99,8 @@ struct Pointer {
 struct GameConfig {
   Platform platform = Platform::desktop;
   bool browser = false;  // the game runs in a web browser
-  std::int64_t seed = 0;  // 0: seed from the clock
+  std::int64_t seed = 0;  // 0: seed from the clock, unless seed_given
+  bool seed_given = false;  // the seed was asked for, even when it is 0
   std::filesystem::path data_dir;
   std::filesystem::path asset_dir;
   std::function<void(const std::string&)> log;  // the debug log; nullptr discards
@@ -301,7 +302,9 @@ class Game {
   void end_of_frame();
   void compact();
   template <class F>
-  void each(F&& fn, bool include_new = false);
+  void each(F&& fn);
+  // The current room's instances and the persistent ones, merged in creation order (dead ones too).
+  std::vector<Instance*> in_creation_order() const;
   std::vector<Instance*>& list_of(const Instance& i);
   std::int64_t clock_of(const Instance& i) const;
   friend class Instance;
@@ -343,6 +346,7 @@ class Game {
   std::vector<Overlay*> overlays_;
   std::function<std::int64_t()> clock_;
   double fps_ = 60, fps_real_ = 60;
+  mutable std::vector<std::string> missing_sprites_;  // reported once each
 };
 
 // Writes JSON for state dumps: objects of named fields.

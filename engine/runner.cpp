@@ -1,11 +1,16 @@
 #include "engine/runner.hpp"
 
+#include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 
 #include "engine/dialogs.hpp"
+#ifdef __EMSCRIPTEN__
+#include "engine/web/browser.hpp"
+#endif
 
 namespace engine {
 
@@ -91,6 +96,7 @@ ParsedArgs parse_args(int argc, const char* const* argv, const std::string& prog
       if (!value(v) || !parse_int(v, o.frames) || o.frames < 0) return fail("--frames needs a whole number");
     } else if (arg == "--seed") {
       if (!value(v) || !parse_int(v, o.seed)) return fail("--seed needs a whole number");
+      o.seed_given = true;
     } else if (arg == "--platform") {
       if (!value(v)) return fail("--platform needs a kind");
       auto p = parse_platform(v);
@@ -168,6 +174,10 @@ std::optional<InputScript> parse_input_script(const std::string& text, std::stri
     }
     InputEvent e{};
     using K = InputEvent::Kind;
+    auto at_end = [&words] {
+      std::string extra;
+      return !(words >> extra);
+    };
     if (event == "press" || event == "move" || event == "release" || event == "resize") {
       e.kind = event == "press" ? K::press : event == "move" ? K::move : event == "release" ? K::release : K::resize;
       std::string extra;
@@ -178,6 +188,7 @@ std::optional<InputScript> parse_input_script(const std::string& text, std::stri
       if (!(words >> name)) return bad("key needs a name");
       auto code = key_code(name);
       if (!code) return bad("unknown key " + name);
+      if (!at_end()) return bad("key takes one name");
       e.kind = K::key;
       e.key = *code;
     } else if (event == "dialog") {
@@ -188,11 +199,13 @@ std::optional<InputScript> parse_input_script(const std::string& text, std::stri
         std::getline(words, e.text);
         if (!e.text.empty() && e.text[0] == ' ') e.text.erase(0, 1);
       } else if (answer == "cancel") {
+        if (!at_end()) return bad("dialog cancel takes nothing more");
         e.kind = K::dialog_cancel;
       } else {
         return bad("dialog needs ok TEXT or cancel");
       }
     } else if (event == "quit") {
+      if (!at_end()) return bad("quit takes nothing more");
       e.kind = K::quit;
     } else {
       return bad("unknown event " + event);
@@ -226,32 +239,37 @@ fs::path default_asset_dir(const char* argv0) {
 }
 }  // namespace
 
-int run(const Options& options, const GameFactory& factory) {
-  std::ofstream log_file;
+Session::Session() = default;
+Session::~Session() = default;
+
+void Session::log(const std::string& line) {
+  if (log_file_.is_open()) {
+    log_file_ << line << "\n";
+    log_file_.flush();
+  } else {
+    std::cerr << line << "\n";
+  }
+}
+
+std::unique_ptr<Session> Session::open(const Options& options, const GameFactory& factory,
+                                       int& exit_code) {
+  std::unique_ptr<Session> s(new Session());
+  s->options_ = options;
   if (!options.log.empty()) {
-    log_file.open(options.log, std::ios::app);
-    if (!log_file) {
+    s->log_file_.open(options.log, std::ios::app);
+    if (!s->log_file_) {
       std::cerr << "cannot open log file " << options.log << "\n";
-      return 2;
+      exit_code = 2;
+      return nullptr;
     }
   }
-  auto log = [&](const std::string& line) {
-    if (log_file.is_open()) {
-      log_file << line << "\n";
-      log_file.flush();
-    } else if (options.headless) {
-      std::cerr << line << "\n";
-    } else {
-      std::cerr << line << "\n";
-    }
-  };
 
-  InputScript script;
   if (!options.input.empty()) {
     std::ifstream in(options.input);
     if (!in) {
       std::cerr << "cannot read input script " << options.input << "\n";
-      return 2;
+      exit_code = 2;
+      return nullptr;
     }
     std::stringstream text;
     text << in.rdbuf();
@@ -259,23 +277,30 @@ int run(const Options& options, const GameFactory& factory) {
     auto parsed = parse_input_script(text.str(), error);
     if (!parsed) {
       std::cerr << options.input.string() << ": " << error << "\n";
-      return 2;
+      exit_code = 2;
+      return nullptr;
     }
-    script = std::move(*parsed);
+    s->script_ = std::move(*parsed);
   }
 
   GameConfig config;
   config.platform = options.platform;
+#ifdef __EMSCRIPTEN__
+  config.browser = true;
+#endif
   config.seed = options.seed;
+  config.seed_given = options.seed_given;
   config.data_dir = options.data_dir;
   config.asset_dir = options.asset_dir.empty() ? default_asset_dir(nullptr) : options.asset_dir;
-  config.log = log;
+  Session* self = s.get();
+  config.log = [self](const std::string& line) { self->log(line); };
   config.record_draws = !options.dump_draws.empty();
 
   std::ifstream rooms_in(config.asset_dir / factory.rooms_file);
   if (!rooms_in) {
     std::cerr << "cannot read " << (config.asset_dir / factory.rooms_file) << "\n";
-    return 1;
+    exit_code = 1;
+    return nullptr;
   }
   std::stringstream rooms_text;
   rooms_text << rooms_in.rdbuf();
@@ -283,7 +308,8 @@ int run(const Options& options, const GameFactory& factory) {
   auto rooms = parse_rooms(rooms_text.str(), error);
   if (!error.empty()) {
     std::cerr << error << "\n";
-    return 1;
+    exit_code = 1;
+    return nullptr;
   }
 
   Assets probe(config.asset_dir);
@@ -291,43 +317,102 @@ int run(const Options& options, const GameFactory& factory) {
   auto backend = make_backend(options, probe, need_renderer, error);
   if (!backend) {
     std::cerr << error << "\n";
-    return 1;
+    exit_code = 1;
+    return nullptr;
   }
-  std::unique_ptr<Game> game;
   try {
-    game = factory.make(config, rooms, std::move(backend), options);
-    game->dialogs().set_interactive(!options.headless);
-    game->start();
-    while (!game->ended() && (options.frames < 0 || game->frame() < options.frames)) {
-      std::int64_t next = game->frame() + 1;
-      auto [begin, end] = script.equal_range(next);
-      for (auto it = begin; it != end; ++it) game->push_input(it->second);
-      game->backend().poll(*game);
-      game->run_frame();
-      for (const auto& [frame, path] : options.screenshots) {
-        if (frame == next && !game->save_screenshot(path.string())) {
-          log("cannot save screenshot " + path.string());
-        }
+    s->game_ = factory.make(config, rooms, std::move(backend), options);
+    s->game_->dialogs().set_interactive(!options.headless);
+    s->game_->start();
+  } catch (const std::exception& e) {
+    std::cerr << "fatal error: " << e.what() << "\n";
+    exit_code = 1;
+    return nullptr;
+  }
+  exit_code = 0;
+  return s;
+}
+
+bool Session::step() {
+  Game& game = *game_;
+  if (failed_ || game.ended() || (options_.frames >= 0 && game.frame() >= options_.frames)) return false;
+  try {
+    std::int64_t next = game.frame() + 1;
+    auto [begin, end] = script_.equal_range(next);
+    for (auto it = begin; it != end; ++it) game.push_input(it->second);
+    game.backend().poll(game);
+    game.run_frame();
+    for (const auto& [frame, path] : options_.screenshots) {
+      if (frame == next && !game.save_screenshot(path.string())) {
+        log("cannot save screenshot " + path.string());
       }
-      for (const auto& [frame, path] : options.dump_state) {
-        if (frame == next) write_text(path, game->dump_state());
-      }
-      for (const auto& [frame, path] : options.dump_draws) {
-        if (frame == next) write_text(path, game->dump_draws());
-      }
-      game->backend().pace(game->room_speed());
+    }
+    for (const auto& [frame, path] : options_.dump_state) {
+      if (frame == next) write_text(path, game.dump_state());
+    }
+    for (const auto& [frame, path] : options_.dump_draws) {
+      if (frame == next) write_text(path, game.dump_draws());
     }
   } catch (const std::exception& e) {
     std::cerr << "fatal error: " << e.what() << "\n";
-    return 1;
+    failed_ = true;
+    return false;
   }
-  for (const auto& [frame, path] : options.dump_state) {
-    if (frame < 0) write_text(path, game->dump_state());
+  return true;
+}
+
+void Session::pace() { game_->backend().pace(game_->room_speed()); }
+
+int Session::finish() {
+  if (failed_) return 1;
+  for (const auto& [frame, path] : options_.dump_state) {
+    if (frame < 0) write_text(path, game_->dump_state());
   }
-  for (const auto& [frame, path] : options.dump_draws) {
-    if (frame < 0) write_text(path, game->dump_draws());
+  for (const auto& [frame, path] : options_.dump_draws) {
+    if (frame < 0) write_text(path, game_->dump_draws());
   }
   return 0;
 }
+
+#ifdef __EMSCRIPTEN__
+// In a web page nothing may block: the page calls back for every frame, and this returns at once.
+int run(const Options& options, const GameFactory& factory) {
+  struct Page {
+    Options options;
+    GameFactory factory;
+    std::unique_ptr<Session> session;
+  };
+  static Page page;
+  page.options = options;
+  page.factory = factory;
+  web::mount_storage(options.data_dir);
+  web::Loop loop;
+  loop.start = [] {
+    int code = 0;
+    page.session = Session::open(page.options, page.factory, code);
+    if (!page.session) {
+      web::show_status("Flarnwick cannot start (exit code " + std::to_string(code) + ")");
+      return false;
+    }
+    web::set_state_source([] { return page.session ? page.session->game().dump_state() : std::string(); });
+    return true;
+  };
+  loop.step = [] { return page.session->step(); };
+  loop.frames_per_second = [] { return page.session->game().room_speed(); };
+  loop.finish = [] {
+    if (page.session->finish() != 0) web::show_status("Flarnwick stopped after a fault");
+  };
+  web::run_main_loop(std::move(loop));
+  return 0;
+}
+#else
+int run(const Options& options, const GameFactory& factory) {
+  int exit_code = 0;
+  auto session = Session::open(options, factory, exit_code);
+  if (!session) return exit_code;
+  while (session->step()) session->pace();
+  return session->finish();
+}
+#endif
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -18,6 +19,7 @@ struct Options {
   bool headless = false;
   std::int64_t frames = -1;  // stop after this many frames; -1 runs until the game ends
   std::int64_t seed = 0;
+  bool seed_given = false;  // --seed was on the command line (0 is a seed too)
   Platform platform = Platform::desktop;
   std::filesystem::path data_dir;
   std::filesystem::path asset_dir;
@@ -54,7 +56,41 @@ struct GameFactory {
       make;
 };
 
-// Runs the game the options describe; returns the process exit code.
+// One run of the game, a frame at a time: run() loops over it; in a web page the browser runs one
+// frame per animation frame.
+class Session {
+ public:
+  // Reads the input script and the room list, opens the backend and starts the game; on failure
+  // returns nullptr with the process exit code in exit_code.
+  static std::unique_ptr<Session> open(const Options& options, const GameFactory& factory,
+                                       int& exit_code);
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  // Runs the next frame: scripted input, the window's events, the frame, its screenshots and
+  // dumps. Returns false, running nothing, once the game has ended, the frame limit is reached or
+  // a frame failed.
+  bool step();
+  // Waits until the next frame is due (headless: returns at once).
+  void pace();
+  // Writes the dumps asked for at the end of the run; returns the process exit code.
+  int finish();
+  Game& game() { return *game_; }
+
+ private:
+  Session();
+  void log(const std::string& line);
+
+  Options options_;
+  std::ofstream log_file_;
+  InputScript script_;
+  std::unique_ptr<Game> game_;  // after log_file_: the game logs until it is gone
+  bool failed_ = false;
+};
+
+// Runs the game the options describe; returns the process exit code. In a web page it hands the
+// frames to the browser and returns at once.
 int run(const Options& options, const GameFactory& factory);
 
 // Makes the backend the options ask for (a window, or headless with an offscreen renderer when

@@ -24,7 +24,8 @@ std::string trim(const std::string& s) {
 
 std::string format_real(double value) {
   char buffer[64];
-  if (value == static_cast<double>(static_cast<long long>(value)) && value > -1e15 && value < 1e15) {
+  // Range first: converting a double outside long long's range is undefined.
+  if (value > -1e15 && value < 1e15 && value == std::trunc(value)) {
     std::snprintf(buffer, sizeof buffer, "%lld", static_cast<long long>(value));
   } else {
     std::snprintf(buffer, sizeof buffer, "%.17g", value);
@@ -70,11 +71,18 @@ bool write_file_atomic(const fs::path& path, const std::string& content) {
   bool ok = std::fwrite(content.data(), 1, content.size(), file) == content.size();
   ok = std::fflush(file) == 0 && ok;
   ok = fsync(fileno(file)) == 0 && ok;
+  int saved = errno;
   ok = std::fclose(file) == 0 && ok;
+  if (ok) saved = 0;
   std::error_code error;
-  if (ok) fs::rename(temp, path, error);
+  if (ok) {
+    fs::rename(temp, path, error);
+    if (error) saved = error.value();
+  }
   if (!ok || error) {
-    fs::remove(temp, error);
+    std::error_code ignored;
+    fs::remove(temp, ignored);
+    errno = saved;  // the caller reports why
     return false;
   }
   return true;
@@ -179,8 +187,9 @@ void IniFile::write_real(const std::string& section, const std::string& key, dou
 
 void IniFile::write_string(const std::string& section, const std::string& key,
                            const std::string& value) {
+  // Quotes need no escaping: a reader strips only the outermost pair. A line break cannot be kept.
   std::string clean;
-  for (char c : value) clean += (c == '\n' || c == '\r' || c == '"') ? ' ' : c;
+  for (char c : value) clean += (c == '\n' || c == '\r') ? ' ' : c;
   put(section, key, clean);
 }
 
@@ -198,14 +207,15 @@ std::string IniFile::text() const {
 
 bool IniFile::close() {
   if (!dirty_ || !storage_) return true;
-  dirty_ = false;
   auto path = storage_->resolve(name_);
   if (!path) return false;
   if (!write_file_atomic(*path, text())) {
+    // Still unwritten: the values stay here, and a later close tries again.
     storage_->log("settings: cannot write " + path->string() + ": " + std::strerror(errno) +
                   " (values kept in memory)");
     return false;
   }
+  dirty_ = false;
   return true;
 }
 

@@ -351,13 +351,13 @@ void SdlRenderer::draw_background(const DrawCall& call) {
   if (!t.texture || s.width <= 0 || s.height <= 0) return;
   double tw = s.width * transform_.scale_x(), th = s.height * transform_.scale_y();
   if (tw < 1 || th < 1) return;
-  // A tile's corner sits at room (offset, 0); tiles repeat across the whole window and down the
+  // A tile's corner sits at room (offset, call.y); tiles repeat across the whole window and down the
   // view. Bars above and below the view continue the picture's top and bottom rows of pixels, so
   // a sky stays sky and the ground stays ground.
   double start_x = std::fmod(transform_.to_window_x(call.x), tw);
   if (start_x > 0) start_x -= tw;
   double view_top = transform_.port.y, view_bottom = transform_.port.y + transform_.port.h;
-  double start_y = transform_.to_window_y(0);
+  double start_y = transform_.to_window_y(call.y);
   start_y -= th * std::ceil((start_y - view_top) / th);
   int frame_x = std::clamp(call.frame, 0, std::max(0, s.frames - 1)) * s.width;
   SDL_SetTextureColorMod(t.texture, 255, 255, 255);

@@ -43,7 +43,7 @@ TEST(BeginRoom, InABrowserWaitsForAPressOnTheBeginControl) {
   auto game = browser_game(data);
   for (int k = 0; k < 120; ++k) game->run_frame();
   EXPECT_EQ(game->room_name(), "Begin_room");
-  // The room's view fills the 1024x768 window, so room and window pixels agree.
+  // The view is letterboxed in the 1024x768 window: window (512, 384) is room (512, 288).
   game->push_input({engine::InputEvent::Kind::press, 512, 384, 0, ""});
   game->run_frame();
   EXPECT_EQ(game->room_name(), "Startup_room");
