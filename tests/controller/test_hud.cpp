@@ -196,7 +196,8 @@ TEST(Hud, TheLevelBarIsFullAtProgressThousand) {
   screen.run_start();
   screen.game.global().level_on = 10;
   screen.game.global().level_progress = 1000;
-  auto bars = of_kind(screen.draw(), Kind::rectangle);
+  auto bars_calls = screen.draw();
+  auto bars = of_kind(bars_calls, Kind::rectangle);
   ASSERT_EQ(bars.size(), 4u);
   EXPECT_DOUBLE_EQ(bars[3]->x2 - bars[3]->x, 100);
 }
