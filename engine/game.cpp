@@ -601,7 +601,7 @@ void Game::deliver_async() {
   auto events = std::move(pending_async_);
   pending_async_.clear();
   for (const auto& [kind, event] : events) {
-    each([&, kind = kind](Instance& i) {
+    each([&, kind = kind, &event = event](Instance& i) {
       switch (kind) {
         case AsyncKind::dialog: i.on_async_dialog(event); break;
         case AsyncKind::social: i.on_async_social(event); break;

@@ -1,6 +1,10 @@
 #include "engine/particles.hpp"
 
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstring>
+#include <cstdint>
 #include <numbers>
 
 namespace engine {
@@ -16,6 +20,37 @@ double course(const double (&stops)[3], double t) {
 Colour course(const Colour (&stops)[3], double t) {
   return t < 0.5 ? merge_colour(stops[0], stops[1], t * 2)
                  : merge_colour(stops[1], stops[2], (t - 0.5) * 2);
+}
+
+// A particle keeps its direction from frame to frame unless its type turns it, so the cosine and
+// sine of each recent direction are kept instead of being worked out again every frame. The values
+// are exactly those of std::cos and std::sin; a slot is reused when another direction lands on it.
+class DirectionTable {
+ public:
+  void unit(double direction, double& c, double& s) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &direction, sizeof bits);
+    Slot& slot = slots_[(bits * 0x9E3779B97F4A7C15ull) >> (64 - kBits)];
+    if (!slot.used || slot.bits != bits) {
+      slot = Slot{bits, std::cos(direction * kRadians), std::sin(direction * kRadians), true};
+    }
+    c = slot.cos;
+    s = slot.sin;
+  }
+
+ private:
+  static constexpr int kBits = 12;
+  struct Slot {
+    std::uint64_t bits = 0;
+    double cos = 1, sin = 0;
+    bool used = false;
+  };
+  std::array<Slot, std::size_t(1) << kBits> slots_{};
+};
+
+DirectionTable& direction_table() {
+  static DirectionTable table;
+  return table;
 }
 }  // namespace
 
@@ -111,17 +146,27 @@ Particles::Type& Particles::type(Id id) {
 }
 
 void Particles::update(std::size_t room) {
+  DirectionTable& directions = direction_table();
   for (auto& [id, system] : systems_) {
     if (system.room != room) continue;
     auto& list = system.particles;
     std::size_t kept = 0;
+    // Particles of one burst lie side by side and share their type: look it up once per run.
+    Id last_type = -1;
+    const Type* last = nullptr;
     for (std::size_t k = 0; k < list.size(); ++k) {
       Particle p = list[k];
-      auto t = types_.find(p.type);
-      if (t == types_.end() || ++p.age >= p.life) continue;
-      const Type& type = t->second;
-      double vx = p.speed * std::cos(p.direction * kRadians);
-      double vy = -p.speed * std::sin(p.direction * kRadians);
+      if (p.type != last_type || k == 0) {
+        auto t = types_.find(p.type);
+        last_type = p.type;
+        last = t == types_.end() ? nullptr : &t->second;
+      }
+      if (!last || ++p.age >= p.life) continue;
+      const Type& type = *last;
+      double cos_d, sin_d;
+      directions.unit(p.direction, cos_d, sin_d);
+      double vx = p.speed * cos_d;
+      double vy = -p.speed * sin_d;
       if (type.gravity != 0) {
         vx += type.gravity * std::cos(type.gravity_direction * kRadians);
         vy -= type.gravity * std::sin(type.gravity_direction * kRadians);
@@ -152,10 +197,18 @@ std::vector<std::pair<Particles::Id, double>> Particles::systems_of(std::size_t 
 void Particles::draw(Id system, const std::function<void(DrawCall)>& sink) const {
   auto it = systems_.find(system);
   if (it == systems_.end()) return;
+  Id last_type = -1;
+  const Type* last = nullptr;
+  bool first = true;
   for (const Particle& p : it->second.particles) {
-    auto t = types_.find(p.type);
-    if (t == types_.end() || !t->second.sprite) continue;
-    const Type& type = t->second;
+    if (first || p.type != last_type) {
+      auto t = types_.find(p.type);
+      last_type = p.type;
+      last = t == types_.end() ? nullptr : &t->second;
+      first = false;
+    }
+    if (!last || !last->sprite) continue;
+    const Type& type = *last;
     double life_t = p.life > 0 ? double(p.age) / p.life : 1;
     DrawCall call;
     call.kind = DrawCall::Kind::sprite;
@@ -164,7 +217,9 @@ void Particles::draw(Id system, const std::function<void(DrawCall)>& sink) const
     call.frame = (type.animate || type.stretch) && frames > 1
                      ? std::min(frames - 1, static_cast<int>(life_t * frames))
                      : 0;
-    double size = std::max(0.0, p.size + type.size_wiggle * std::sin(p.wiggle_phase));
+    // Without a wiggle the sine would only be multiplied by 0.
+    double wiggle = type.size_wiggle != 0 ? type.size_wiggle * std::sin(p.wiggle_phase) : 0.0;
+    double size = std::max(0.0, p.size + wiggle);
     call.x = p.x;
     call.y = p.y;
     call.xscale = size * type.scale_x;

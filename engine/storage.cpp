@@ -1,6 +1,8 @@
 #include "engine/storage.hpp"
 
+#include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cmath>
 #include <charconv>
 #include <cstdio>
@@ -137,11 +139,13 @@ double IniFile::read_real(const std::string& section, const std::string& key,
                           double fallback) const {
   const Line* line = find(section, key);
   if (!line) return fallback;
-  double value = 0;
-  const char* begin = line->value.data();
-  const char* end = begin + line->value.size();
-  auto [ptr, ec] = std::from_chars(begin, end, value);
-  if (ec != std::errc() || ptr != end || !std::isfinite(value)) {
+  // strtod rather than from_chars: the browser build's library has no floating-point from_chars.
+  const char* begin = line->value.c_str();
+  char* end = nullptr;
+  double value = line->value.empty() || std::isspace(static_cast<unsigned char>(begin[0]))
+                     ? 0
+                     : std::strtod(begin, &end);
+  if (line->value.empty() || end != begin + line->value.size() || !std::isfinite(value)) {
     if (storage_) storage_->log("settings: \"" + key + "\" is not a number, using its default");
     return fallback;
   }

@@ -177,7 +177,6 @@ private:
     std::string out_;
     Clock::time_point last_rx_{};
     Clock::time_point last_ping_sent_{};
-    bool ping_outstanding_ = false;
     std::uint64_t ping_seq_ = 0;
     std::map<std::uint64_t, Clock::time_point> pings_;
 

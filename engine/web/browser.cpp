@@ -1,0 +1,175 @@
+#include "engine/web/browser.hpp"
+
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <memory>
+#include <utility>
+
+// The page's side lives in Module.flarnwickStorage:
+//   loaded  the stored files are in the folder
+//   saving  a write-back is under way; again: another one was asked for meanwhile
+//   saves   write-backs finished; error: the last fault, "" when none
+//   idle()  nothing changed since the last finished write-back and none is under way
+// clang-format off
+EM_JS(void, flarnwick_js_mount_storage, (const char* folder_utf8), {
+  var dir = UTF8ToString(folder_utf8);
+  var s = { loaded: false, saving: false, again: false, saves: 0, error: "", dir: dir, seen: "" };
+  Module.flarnwickStorage = s;
+  var fingerprint = function() {
+    var parts = [];
+    try {
+      FS.readdir(dir).forEach(function(name) {
+        if (name === "." || name === "..") return;
+        var st = FS.stat(dir + "/" + name);
+        parts.push(name + ":" + st.size + ":" + (+st.mtime));
+      });
+    } catch (e) {}
+    parts.sort();
+    return parts.join("|");
+  };
+  s.fingerprint = fingerprint;
+  s.save = function() {
+    if (!s.loaded) return;
+    if (s.saving) { s.again = true; return; }
+    s.saving = true;
+    s.seen = fingerprint();
+    FS.syncfs(false, function(err) {
+      s.saving = false;
+      if (err) { s.error = String(err); } else { s.saves++; }
+      if (s.again) { s.again = false; s.save(); }
+    });
+  };
+  s.idle = function() { return s.loaded && !s.saving && !s.again && fingerprint() === s.seen; };
+  try { FS.mkdirTree(dir); } catch (e) {}
+  try {
+    FS.mount(IDBFS, {}, dir);
+  } catch (e) {
+    s.error = "cannot mount the browser storage: " + e;
+    s.loaded = true;
+    return;
+  }
+  FS.syncfs(true, function(err) {
+    if (err) s.error = "the browser storage cannot be read: " + err;
+    s.seen = fingerprint();
+    s.loaded = true;
+  });
+  var leave = function() { if (s.fingerprint() !== s.seen) s.save(); };
+  window.addEventListener("pagehide", leave);
+  document.addEventListener("visibilitychange", function() {
+    if (document.visibilityState === "hidden") leave();
+  });
+});
+
+EM_JS(int, flarnwick_js_storage_loaded, (void), {
+  return Module.flarnwickStorage && Module.flarnwickStorage.loaded ? 1 : 0;
+});
+
+EM_JS(void, flarnwick_js_save_if_changed, (void), {
+  var s = Module.flarnwickStorage;
+  if (!s || !s.loaded || s.saving) return;
+  if (s.fingerprint() !== s.seen) s.save();
+});
+
+EM_JS(void, flarnwick_js_install_hooks, (void), {
+  Module.flarnwickState = function() {
+    var text = UTF8ToString(Module._flarnwick_state());
+    return text ? JSON.parse(text) : null;
+  };
+});
+
+EM_JS(void, flarnwick_js_status, (const char* text_utf8), {
+  var text = UTF8ToString(text_utf8);
+  if (Module.setStatus) Module.setStatus(text); else console.log(text);
+});
+// clang-format on
+
+namespace engine::web {
+
+namespace {
+
+struct LoopState {
+  Loop loop;
+  bool started = false;
+  double next_due = -1;  // page clock (milliseconds) when the next frame is due
+};
+
+std::unique_ptr<LoopState>& loop_state() {
+  static std::unique_ptr<LoopState> state;
+  return state;
+}
+
+std::function<std::string()>& state_source() {
+  static std::function<std::string()> source;
+  return source;
+}
+
+void stop_loop() {
+  emscripten_cancel_main_loop();
+  auto& s = loop_state();
+  if (s && s->loop.finish) s->loop.finish();
+  save_storage_if_changed();
+}
+
+// One animation frame of the page: runs the game frames that are due. Frames keep their own rate
+// whatever the display's refresh; after a stall (a hidden tab) the schedule restarts instead of
+// catching up with a burst.
+void tick() {
+  auto& s = loop_state();
+  if (!s) return;
+  if (!s->started) {
+    if (!storage_loaded()) return;
+    s->started = true;
+    if (!s->loop.start || !s->loop.start()) {
+      emscripten_cancel_main_loop();
+      return;
+    }
+  }
+  double now = emscripten_get_now();
+  int fps = s->loop.frames_per_second ? s->loop.frames_per_second() : 60;
+  double period = 1000.0 / double(fps > 0 ? fps : 60);
+  if (s->next_due < 0 || now - s->next_due > 4 * period) s->next_due = now;
+  // A frame whose time is nearly due runs now: display refreshes jitter around the frame period.
+  constexpr int kMaxFramesPerCallback = 4;
+  for (int n = 0; n < kMaxFramesPerCallback && now + 0.3 * period >= s->next_due; ++n) {
+    if (!s->loop.step()) {
+      stop_loop();
+      return;
+    }
+    s->next_due += period;
+  }
+  save_storage_if_changed();
+}
+
+}  // namespace
+
+void mount_storage(const std::filesystem::path& folder) {
+  flarnwick_js_mount_storage(folder.string().c_str());
+}
+
+bool storage_loaded() { return flarnwick_js_storage_loaded() != 0; }
+
+void save_storage_if_changed() { flarnwick_js_save_if_changed(); }
+
+void run_main_loop(Loop loop) {
+  auto& s = loop_state();
+  s = std::make_unique<LoopState>();
+  s->loop = std::move(loop);
+  flarnwick_js_install_hooks();
+  // Frame rate 0: called on the browser's animation frames; false: this call returns.
+  emscripten_set_main_loop(tick, 0, false);
+}
+
+void set_state_source(std::function<std::string()> source) { state_source() = std::move(source); }
+
+void show_status(const std::string& text) { flarnwick_js_status(text.c_str()); }
+
+}  // namespace engine::web
+
+// The page's test hook: the game's state dump, valid until the next call.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* flarnwick_state() {
+  static std::string text;
+  auto& source = engine::web::state_source();
+  text = source ? source() : std::string();
+  return text.c_str();
+}
