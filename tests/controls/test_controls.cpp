@@ -231,9 +231,11 @@ TEST(StartControl, ActivationClearsTheTitleAndSlidesFortyPixelsAFrame) {
 TEST(StartControl, TwoActivationsWithinASecondMakeOnePlayerOneSecondAfterTheSecond) {
   TestGame game;
   auto* start = game->create<Button_Start_obj>(832, 416);
+  const engine::InstanceId start_id = start->id();
   start->on_user_event_0();
   game.frames(30);
-  start->on_user_event_0();
+  ASSERT_TRUE(game->exists(start_id));
+  game->find<Button_Start_obj>(start_id)->on_user_event_0();
   game.frames(59);
   EXPECT_FALSE(game->exists<Player_obj>());
   EXPECT_EQ(game.global().level_has_started, 0);
@@ -243,7 +245,7 @@ TEST(StartControl, TwoActivationsWithinASecondMakeOnePlayerOneSecondAfterTheSeco
   EXPECT_DOUBLE_EQ(player->x, 128);
   EXPECT_GE(player->y, 256);  // placed at 256; its first step may only move it by its own motion
   EXPECT_EQ(game.global().level_has_started, 1);
-  EXPECT_FALSE(start->alive());
+  EXPECT_FALSE(game->exists(start_id));
   game.frames(120);
   EXPECT_EQ(game->all(Player_obj::static_class()).size(), 1u);
 }
@@ -258,10 +260,12 @@ TEST(StartControl, NoRunStartsWhileOneIsGoingOrTheControlsAreAboutToBePlaced) {
       controller->set_timer(Controller_obj::kPlaceControlsTimer, 1000);
     }
     auto* start = game->create<Button_Start_obj>(832, 416);
+    const engine::InstanceId start_id = start->id();
     start->on_user_event_0();
     game.frames(61);
     EXPECT_FALSE(game->exists<Player_obj>()) << run_going;
-    EXPECT_TRUE(start->alive()) << run_going;
+    start = game->find<Button_Start_obj>(start_id);
+    ASSERT_NE(start, nullptr) << run_going;
     EXPECT_LT(start->x, 0) << run_going;
   }
 }
@@ -304,6 +308,7 @@ TEST(MainMenuControl, InterstitialsOnlyOnPhonesWithAdvertising) {
     game.global().interstitial_loaded = c.loaded;
     auto before = game->ads().calls();
     auto* menu = game->create<Button_Main_Menu_obj>(224, 416);
+    const engine::InstanceId menu_id = menu->id();
     menu->on_user_event_0();
     game.frames(2);
     std::vector<std::string> after(game->ads().calls().begin() + long(before.size()),
@@ -311,7 +316,7 @@ TEST(MainMenuControl, InterstitialsOnlyOnPhonesWithAdvertising) {
     EXPECT_EQ(after, c.calls) << engine::platform_name(c.platform);
     EXPECT_EQ(game.global().quit_to_menu, 0) << "cleared again by the level controller";
     EXPECT_EQ(game.global().level_completed, 0);
-    EXPECT_FALSE(menu->alive());
+    EXPECT_FALSE(game->exists(menu_id));
   }
 }
 

@@ -121,9 +121,10 @@ TEST(Chaser, ItsSizeFallsAsTheScrollSpeedsUp) {
     TestGame game;
     game->create<Player_obj>(300, 400);
     game.global().bgspeed = c.bgspeed;
-    engine::Instance* chaser = game->create<Kill_player_moving_obj>(-128, 320);
+    const engine::InstanceId chaser_id = game->create<Kill_player_moving_obj>(-128, 320)->id();
     game.frames(1);
-    ASSERT_TRUE(chaser->alive());
+    const engine::Instance* chaser = game->find(chaser_id);
+    ASSERT_NE(chaser, nullptr) << c.bgspeed;
     EXPECT_DOUBLE_EQ(chaser->image_xscale, c.scale) << c.bgspeed;
     EXPECT_DOUBLE_EQ(chaser->image_yscale, c.scale) << c.bgspeed;
   }
@@ -133,9 +134,9 @@ TEST(Chaser, ItGivesUpWithAnExplosionOnceTheScrollReachesFour) {
   TestGame game;
   game->create<Player_obj>(300, 400);
   game.global().bgspeed = 4;
-  engine::Instance* chaser = game->create<Kill_player_moving_obj>(-128, 320);
+  const engine::InstanceId chaser = game->create<Kill_player_moving_obj>(-128, 320)->id();
   game.frames(1);
-  EXPECT_FALSE(chaser->alive());
+  EXPECT_FALSE(game->exists(chaser));
   EXPECT_EQ(game->all(Explosion_obj::static_class()).size(), 1u);
 }
 

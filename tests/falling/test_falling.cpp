@@ -62,12 +62,14 @@ TEST(FallingObjects, TheSwingTurnsBackOnePastTenAndTakesFortyFourFrames) {
 
 TEST(FallingObjects, TheFirstSwingComesOneFrameAfterCreation) {
   TestGame game;
-  auto* bomb = game->create<Dropping_Bomb_par>(300, 0);
-  EXPECT_EQ(bomb->image_angle, 0);
+  const engine::InstanceId bomb = game->create<Dropping_Bomb_par>(300, 0)->id();
+  EXPECT_EQ(game->find<Dropping_Bomb_par>(bomb)->image_angle, 0);
   game.frames(1);
-  EXPECT_EQ(bomb->image_angle, -1);
+  ASSERT_TRUE(game->exists(bomb));
+  EXPECT_EQ(game->find<Dropping_Bomb_par>(bomb)->image_angle, -1);
   game.frames(1);
-  EXPECT_EQ(bomb->image_angle, -2);
+  ASSERT_TRUE(game->exists(bomb));
+  EXPECT_EQ(game->find<Dropping_Bomb_par>(bomb)->image_angle, -2);
 }
 
 struct DepthCase {
@@ -82,18 +84,19 @@ TEST(FallingObjects, OneBelowY720IsGoneAtTheNextSwing) {
     auto* bomb = game->create<Dropping_Bomb_par>(300, c.y);
     auto* packet = game->create<Dropping_Packet_par>(600, c.y);
     bomb->vspeed = packet->vspeed = 0;
+    const engine::InstanceId bomb_id = bomb->id(), packet_id = packet->id();
     game.frames(1);
-    EXPECT_EQ(bomb->alive(), c.stays) << c.y;
-    EXPECT_EQ(packet->alive(), c.stays) << c.y;
+    EXPECT_EQ(game->exists(bomb_id), c.stays) << c.y;
+    EXPECT_EQ(game->exists(packet_id), c.stays) << c.y;
   }
 }
 
 TEST(FallingObjects, ABombLandingOnAColumnTakesTheOneBlockItTouches) {
   TestGame game;
   column_of_three(game);
-  auto* bomb = game->create<Dropping_Bomb_par>(500, 200);
-  for (int frame = 0; frame < 200 && bomb->alive(); ++frame) game.frames(1);
-  ASSERT_FALSE(bomb->alive());
+  const engine::InstanceId bomb = game->create<Dropping_Bomb_par>(500, 200)->id();
+  for (int frame = 0; frame < 200 && game->exists(bomb); ++frame) game.frames(1);
+  ASSERT_FALSE(game->exists(bomb));
   auto left = game->all(Block_64x64_obj::static_class());
   ASSERT_EQ(left.size(), 2u);
   EXPECT_EQ(left[0]->y, 600);
@@ -106,9 +109,9 @@ TEST(FallingObjects, ABombLandingOnAColumnTakesTheOneBlockItTouches) {
 TEST(FallingObjects, APacketLandingOnAColumnLeavesItWholeAndSilent) {
   TestGame game;
   column_of_three(game);
-  auto* packet = game->create<Dropping_Packet_par>(500, 200);
-  for (int frame = 0; frame < 200 && packet->alive(); ++frame) game.frames(1);
-  ASSERT_FALSE(packet->alive());
+  const engine::InstanceId packet = game->create<Dropping_Packet_par>(500, 200)->id();
+  for (int frame = 0; frame < 200 && game->exists(packet); ++frame) game.frames(1);
+  ASSERT_FALSE(game->exists(packet));
   EXPECT_EQ(game->all(Block_64x64_obj::static_class()).size(), 3u);
   EXPECT_EQ(game->all(Explosion_obj::static_class()).size(), 1u);
   EXPECT_TRUE(game->audio().played().empty());
@@ -166,9 +169,10 @@ TEST(FallingObjects, FlyingIntoABombSoundsTheExplosionOnceInEitherOrder) {
     auto* bird = game->create<Player_obj>(300, 380);
     if (!bomb_first) bomb = game->create<Dropping_Bomb_par>(300, 300);
     ASSERT_TRUE(bird->bounding_box().meets(bomb->bounding_box()));
+    const engine::InstanceId bird_id = bird->id(), bomb_id = bomb->id();
     game.frames(1);
-    EXPECT_FALSE(bird->alive());
-    EXPECT_FALSE(bomb->alive());
+    EXPECT_FALSE(game->exists(bird_id));
+    EXPECT_FALSE(game->exists(bomb_id));
     EXPECT_EQ(explosions_sounded(game), 1);
     EXPECT_EQ(game.global().player_score, 0);
   }

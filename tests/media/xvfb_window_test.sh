@@ -10,6 +10,11 @@ fi
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 shot="$work/window.png"
+# In a sanitizer build the X, D-Bus and GL driver libraries leave allocations that the leak checker
+# reports at exit (some from modules already unloaded, so no suppression can name them); the game's
+# own leaks are checked by the unit tests, so the leak check is off for this run only. Address and
+# undefined-behaviour errors still end the run with a failure.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 # No sound device on the virtual display: the game falls back to silent audio.
 SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1280x800x24" \
   "$binary" --frames 60 --screenshot-at "50:$shot" --data-dir "$work/data" --seed 7 \

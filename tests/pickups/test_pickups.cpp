@@ -157,11 +157,13 @@ TEST(PickupAwards, ATouchedCoinIsCollectedTenFramesLater) {
   game.global().multiplier = 1;
   auto* coin = game->create<Coin_obj>(300, 200);
   coin->set_timer(1, 1);  // as the bird's touch does
+  const engine::InstanceId coin_id = coin->id();
+  const int myscore = coin->myscore;
   game.frames(9);
-  EXPECT_TRUE(coin->alive());
+  EXPECT_TRUE(game->exists(coin_id));
   game.frames(1);
-  EXPECT_FALSE(coin->alive());
-  EXPECT_EQ(game.global().player_score, coin->myscore);
+  EXPECT_FALSE(game->exists(coin_id));
+  EXPECT_EQ(game.global().player_score, myscore);
 }
 
 struct SparkleCase {

@@ -142,8 +142,9 @@ TEST(PlayerCrash, LeavesOneDeadBirdOneDieSoundAndOneExplosionAtTheHazard) {
   game->create<Block_64x64_obj>(300, 400);
   auto* far_block = game->create<Block_64x64_obj>(310, 380);  // a second touch in the same frame
   (void)far_block;
+  const engine::InstanceId bird_id = bird->id();
   game.frames(1);
-  EXPECT_FALSE(bird->alive());
+  EXPECT_FALSE(game->exists(bird_id));
   EXPECT_EQ(game.global().level_has_started, 0);
   EXPECT_EQ(game.global().level_completed, 1);
   EXPECT_EQ(count_of(game, Player_Dead_obj::static_class()), 1u);
@@ -174,11 +175,11 @@ TEST(Bullet, FliesRightTenPixelsAFrameAndIsSweptAwayAtTheRunEnd) {
 
 TEST(Bullet, AHitOnABlockRemovesBothWithAnExplosionAndNoPoints) {
   TestGame game;
-  auto* block = game->create<Block_64x64_obj>(400, 300);
-  auto* bullet = game->create<Bullet_obj>(380, 300);
+  const engine::InstanceId block = game->create<Block_64x64_obj>(400, 300)->id();
+  const engine::InstanceId bullet = game->create<Bullet_obj>(380, 300)->id();
   game.frames(1);
-  EXPECT_FALSE(block->alive());
-  EXPECT_FALSE(bullet->alive());
+  EXPECT_FALSE(game->exists(block));
+  EXPECT_FALSE(game->exists(bullet));
   EXPECT_GE(count_of(game, Explosion_obj::static_class()), 1u);
   EXPECT_EQ(count_played(game, "Explode_snd"), 1);
   EXPECT_EQ(game.global().player_score, 0);

@@ -118,8 +118,10 @@ TEST(Effects, TheSparkleNeverStopsAndItsRemovalTakesEveryParticle) {
   auto* sparkle = game->create<BRL_FX_Sparkle_obj>(300, 300);
   FX_par::Id system = sparkle->ps0;
   std::vector<FX_par::Id> types = sparkle->pt;
+  const engine::InstanceId id = sparkle->id();
   game.frames(400);
-  ASSERT_TRUE(sparkle->alive());
+  sparkle = game->find<BRL_FX_Sparkle_obj>(id);
+  ASSERT_NE(sparkle, nullptr);
   EXPECT_EQ(sparkle->stop, 0);
   EXPECT_GT(game->particles().particle_count(system), 200u);
   sparkle->remove();

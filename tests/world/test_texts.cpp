@@ -51,20 +51,26 @@ TEST(FloatingTexts, WaitThenFadeOverExactlyFiftyFirings) {
     TestGame game;
     engine::Instance* text = game->create(*c.cls, 400, 300);
     c.set_scale(*text, c.creator_scale);
+    const engine::InstanceId id = text->id();
     game.frames(c.wait - 1);
+    text = game->find(id);
+    ASSERT_NE(text, nullptr);
     EXPECT_DOUBLE_EQ(c.alpha(*text), 1);
     EXPECT_DOUBLE_EQ(c.scale(*text), c.creator_scale);
     EXPECT_DOUBLE_EQ(text->vspeed, c.rise_waiting);
     EXPECT_DOUBLE_EQ(text->y, 300 + c.rise_waiting * (c.wait - 1));
     game.frames(1);  // first firing
+    text = game->find(id);
+    ASSERT_NE(text, nullptr);
     EXPECT_NEAR(c.alpha(*text), 0.98, 1e-9);
     EXPECT_DOUBLE_EQ(text->vspeed, c.rise_fading);
     game.frames(48);  // 49th firing: the last frame drawn
-    ASSERT_TRUE(text->alive());
+    text = game->find(id);
+    ASSERT_NE(text, nullptr);
     EXPECT_NEAR(c.alpha(*text), 0.02, 1e-9);
     EXPECT_NEAR(c.scale(*text), c.last_scale, 1e-9);
     game.frames(1);  // 50th firing
-    EXPECT_FALSE(text->alive());
+    EXPECT_FALSE(game->exists(id));
   }
 }
 

@@ -246,19 +246,23 @@ TEST(PickupPattern, ATouchedPickupIsCollectedTenFramesLater) {
   } cases[] = {{1}, {3}, {10}};
   for (const auto& c : cases) {
     TestGame game;
+    int activations = 0;
     auto* pickup = game->create<Test_Pickup_obj>(500, 300);
-    engine::InstanceId id = pickup->id();
+    pickup->activation_count = &activations;
+    const engine::InstanceId id = pickup->id();
     int collected_in = 0;
     for (int frame = 1; frame <= 12 && collected_in == 0; ++frame) {
-      if (frame <= c.touch_frames && game->exists(id)) pickup->set_timer(1, 1);
+      if (auto* touched = game->find<Test_Pickup_obj>(id); touched && frame <= c.touch_frames) {
+        touched->set_timer(1, 1);
+      }
       game.frames(1);
       if (!game->exists(id)) collected_in = frame;
       if (frame == 5 && collected_in == 0) {
-        EXPECT_NEAR(pickup->image_xscale, 0.5, 1e-9);
+        EXPECT_NEAR(game->find<Test_Pickup_obj>(id)->image_xscale, 0.5, 1e-9);
       }
     }
     EXPECT_EQ(collected_in, 10) << c.touch_frames << " touching frames";
-    EXPECT_EQ(pickup->activations, 1);
+    EXPECT_EQ(activations, 1);
   }
 }
 
@@ -285,11 +289,13 @@ TEST(Lifetimes, AnExplosionGoesWhenItsFrameIndexReaches4Point9) {
   TestGame game;
   auto* explosion = game->create<Explosion_obj>(500, 300);
   EXPECT_DOUBLE_EQ(explosion->image_speed, 0.1);
+  const engine::InstanceId id = explosion->id();
   game.frames(49);
-  ASSERT_TRUE(explosion->alive());
+  explosion = game->find<Explosion_obj>(id);
+  ASSERT_NE(explosion, nullptr);
   EXPECT_NEAR(explosion->image_index, 4.9, 1e-9);
   game.frames(1);
-  EXPECT_FALSE(explosion->alive());
+  EXPECT_FALSE(game->exists(id));
 }
 
 TEST(Lifetimes, TrailPuffsShrinkAndFade) {
@@ -306,9 +312,11 @@ TEST(Lifetimes, ADeadBirdAnimatesAndDriftsWithTheWorld) {
   game.global().bgspeed = 4;
   auto* bird = game->create<Player_Dead_obj>(500, 300);
   EXPECT_DOUBLE_EQ(bird->image_speed, 0.1);
+  const engine::InstanceId id = bird->id();
   game.frames(10);
+  bird = game->find<Player_Dead_obj>(id);
+  ASSERT_NE(bird, nullptr);
   EXPECT_DOUBLE_EQ(bird->x, 460);
-  EXPECT_TRUE(bird->alive());
 }
 
 }  // namespace

@@ -10,11 +10,14 @@ namespace world_test {
 
 // A pickup as the pickup classes build on the common pattern: a 64x64 sprite with a 52x52 box,
 // an activation that counts and removes, and a note that its create handler ran to its end.
+// The pickup is freed once removed, so a test that counts past its removal gives it a counter of
+// its own in `activation_count`.
 class Test_Pickup_obj : public flarnwick::Collectables_par {
   ENGINE_CLASS(Test_Pickup_obj, flarnwick::Collectables_par)
   static constexpr const char* class_sprite = "Coin_Silver_spr";
   bool create_finished = false;
   int activations = 0;
+  int* activation_count = nullptr;
 
   void on_create() override {
     Collectables_par::on_create();
@@ -22,6 +25,7 @@ class Test_Pickup_obj : public flarnwick::Collectables_par {
   }
   void on_user_event_0() override {
     ++activations;
+    if (activation_count) ++*activation_count;
     remove();
   }
 };

@@ -15,16 +15,18 @@ import subprocess
 import sys
 import tempfile
 
-SEGMENT = 240
-HEIGHTS = [360, 250, 470, 160, 560, 300, 420]  # window pixels of a 1280x720 window
+SEGMENT = 120
+# Pointer positions tried for a segment, in window pixels of a 1280x720 window.
+TARGETS = [(x, y) for y in (360, 250, 470, 160, 560) for x in (700, 450, 950)]
 START = ["80 dialog ok Pilot", "250 press 1040 520", "252 release 1040 520"]
 HOLD_FROM = 320
 
 
 def script(moves):
-    lines = list(START) + [f"{HOLD_FROM} press 700 {moves[0] if moves else 360}"]
-    for k, y in enumerate(moves[1:], start=1):
-        lines.append(f"{HOLD_FROM + k * SEGMENT} move 700 {y}")
+    x0, y0 = moves[0] if moves else (700, 360)
+    lines = list(START) + [f"{HOLD_FROM} press {x0} {y0}"]
+    for k, (x, y) in enumerate(moves[1:], start=1):
+        lines.append(f"{HOLD_FROM + k * SEGMENT} move {x} {y}")
     return "\n".join(lines) + "\n"
 
 
@@ -55,17 +57,19 @@ def main():
     moves = []
     tried = [0]  # index of the next height to try, per segment
     while True:
-        if len(moves) > 400:
+        if len(moves) > 2000:
             sys.exit("no way found")
         k = tried[-1]
-        if k >= len(HEIGHTS):
-            tried.pop()
-            if not moves:
+        if k >= len(TARGETS):
+            # Every target crashes: back up three segments and try their next targets.
+            for _ in range(min(3, len(moves))):
+                tried.pop()
+                moves.pop()
+            if not moves and tried[-1] >= len(TARGETS):
                 sys.exit("every start crashes")
-            moves.pop()
             tried[-1] += 1
             continue
-        candidate = moves + [HEIGHTS[k]]
+        candidate = moves + [TARGETS[k]]
         end = HOLD_FROM + len(candidate) * SEGMENT
         g = run(args.binary, candidate, args.seed, data_dir, end)
         if g["level_completed"] == 0 and g["level_has_started"] == 1:
