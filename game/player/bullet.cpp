@@ -4,6 +4,10 @@
 
 namespace flarnwick {
 
+namespace {
+constexpr double kGoneBeyond = 512;
+}  // namespace
+
 ENGINE_REGISTER(Bullet_par);
 ENGINE_REGISTER(Bullet_obj);
 
@@ -12,7 +16,13 @@ void Bullet_par::on_create() {
   hspeed = kSpeed;
 }
 
-void Bullet_par::on_step() { hspeed = kSpeed; }
+void Bullet_par::on_step() {
+  hspeed = kSpeed;
+  // Everything a bullet can hit enters from the right edge of the view, at most a column beyond it;
+  // a bullet well past that meets nothing ever again, so it goes instead of piling up for the run.
+  engine::View v = game().view();
+  if (x > v.x + v.w + kGoneBeyond) remove();
+}
 
 void Bullet_par::declare_collisions(engine::Collisions& c) const {
   c.on<Collision_par>(&Bullet_par::on_hit_hazard);

@@ -184,3 +184,19 @@ TEST(Bullet, AHitOnABlockRemovesBothWithAnExplosionAndNoPoints) {
   EXPECT_EQ(count_played(game, "Explode_snd"), 1);
   EXPECT_EQ(game.global().player_score, 0);
 }
+
+TEST(Bullet, OneFarBeyondTheRightEdgeIsRemovedDuringTheRun) {
+  testing_support::TestGame game;
+  auto* bullet = game->create<flarnwick::Bullet_obj>(900, 300);
+  engine::InstanceId id = bullet->id();
+  engine::View v = game->view();
+  int frames = 0;
+  while (game->exists(id) && frames < 200) {
+    game.frames(1);
+    ++frames;
+  }
+  EXPECT_FALSE(game->exists(id));
+  // It flew 10 a frame; the step of frame 65 finds it at 1540, more than 512 beyond the right edge.
+  ASSERT_EQ(v.x + v.w, 1024);
+  EXPECT_EQ(frames, 65);
+}
