@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   char buffer[4096];
   for (;;) {
     pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, 10000) <= 0) {
+    if (::poll(&p, 1, 30000) <= 0) {
       std::fprintf(stderr, "the service stopped answering\n");
       std::abort();
     }

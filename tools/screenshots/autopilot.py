@@ -6,7 +6,8 @@ SEGMENT frames holds the pointer at one of a few heights; a segment is kept when
 flying at its end, and the search backs up a segment when every height crashes. Prints the input
 script on standard output.
 
-    autopilot.py GAME_BINARY LEVEL [--seed N] [--data-dir DIR]
+    autopilot.py GAME_BINARY LEVEL [--seed N] [--data-dir DIR] > flight.txt
+    autopilot.py GAME_BINARY 0 --annotate flight.txt   (adds where each level begins)
 """
 import argparse
 import json
@@ -20,13 +21,19 @@ SEGMENT = 120
 TARGETS = [(x, y) for y in (360, 250, 470, 160, 560) for x in (700, 450, 950)]
 START = ["80 dialog ok Pilot", "250 press 1040 520", "252 release 1040 520"]
 HOLD_FROM = 320
+SWAY, SWAY_FRAMES = 60, 20
 
 
 def script(moves):
+    # The pointer sways around each segment's target: a bird that hovers still is "too slow".
     x0, y0 = moves[0] if moves else (700, 360)
     lines = list(START) + [f"{HOLD_FROM} press {x0} {y0}"]
-    for k, (x, y) in enumerate(moves[1:], start=1):
-        lines.append(f"{HOLD_FROM + k * SEGMENT} move {x} {y}")
+    for k, (x, y) in enumerate(moves):
+        for step in range(0, SEGMENT, SWAY_FRAMES):
+            if k == 0 and step == 0:
+                continue
+            sway = SWAY if (step // SWAY_FRAMES) % 2 else -SWAY
+            lines.append(f"{HOLD_FROM + k * SEGMENT + step} move {x} {y + sway}")
     return "\n".join(lines) + "\n"
 
 
@@ -46,14 +53,42 @@ def run(binary, moves, seed, data_dir, frames):
             return json.load(f)["globals"]
 
 
+def annotate(binary, path, seed, data_dir):
+    """Adds "# level N at frame F" lines: a frame a little after each level begins."""
+    with open(path) as f:
+        text = f.read()
+    lines = [l for l in text.splitlines() if not l.startswith("# level ")]
+    last = max(int(l.split()[0]) for l in lines if l and not l.startswith("#"))
+    frames = list(range(HOLD_FROM, last + SEGMENT, 60))
+    with tempfile.TemporaryDirectory() as tmp:
+        dumps = [(f, os.path.join(tmp, f"{f}.json")) for f in frames]
+        args = [binary, "--headless", "--data-dir", data_dir, "--input", path, "--frames",
+                str(frames[-1]), "--seed", str(seed), "--log", os.path.join(tmp, "log.txt")]
+        for f, d in dumps:
+            args += ["--dump-state", f"{f}:{d}"]
+        subprocess.run(args, check=True)
+        seen = {}
+        for f, d in dumps:
+            with open(d) as fh:
+                level = int(json.load(fh)["globals"]["level_on"])
+            seen.setdefault(level, f + 120)
+    notes = [f"# level {level} at frame {frame}" for level, frame in sorted(seen.items())]
+    with open(path, "w") as f:
+        f.write("\n".join(lines + notes) + "\n")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("binary")
     parser.add_argument("level", type=int)
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--data-dir", default=None)
+    parser.add_argument("--annotate", metavar="SCRIPT", help="mark where each level begins")
     args = parser.parse_args()
     data_dir = args.data_dir or tempfile.mkdtemp(prefix="autopilot-")
+    if args.annotate:
+        annotate(args.binary, args.annotate, args.seed, data_dir)
+        return
     moves = []
     tried = [0]  # index of the next height to try, per segment
     while True:
