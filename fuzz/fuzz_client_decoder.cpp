@@ -104,6 +104,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (readable(peer, 0) && ::recv(peer, sink, sizeof sink, 0) > 0) {
     }
   }
+  // Reset rather than close, so that thousands of connections leave no ports in TIME_WAIT.
+  linger reset{1, 0};
+  ::setsockopt(peer, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
   ::close(peer);
   return 0;
 }

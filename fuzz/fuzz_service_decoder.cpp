@@ -89,6 +89,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (got.find("PONG fuzz_end\n") != std::string::npos) break;
     if (got.size() > (16u << 20)) break;
   }
+  // Reset rather than close: thousands of connections a second would otherwise leave their ports
+  // waiting in TIME_WAIT until no port is left to connect from.
+  linger reset{1, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
   ::close(fd);
   return 0;
 }
