@@ -203,6 +203,7 @@ Instance* Game::create(const ClassInfo& cls, double x, double y) {
   inst->depth = cls.depth;
   inst->persistent_ = cls.persistent;
   inst->room_ = current_room_;
+  inst->class_ = &inst->class_info();
   if (!cls.sprite.empty()) inst->sprite_index = sprite(cls.sprite);
   if (!cls.collisions_known) {
     cls.collisions_known = true;
@@ -210,6 +211,7 @@ Instance* Game::create(const ClassInfo& cls, double x, double y) {
   }
   owned_.push_back(std::move(made));
   list_of(*inst).push_back(inst);
+  order_.push_back(inst);  // the newest id, so creation order holds
   by_id_[inst->id_] = inst;
   inst->on_create();
   return inst;
@@ -220,66 +222,77 @@ Instance* Game::find(InstanceId id) const {
   return it == by_id_.end() ? nullptr : it->second;
 }
 
-std::vector<Instance*> Game::in_creation_order() const {
+void Game::rebuild_order() {
   // Both lists grow by appending and ids grow with every creation, so each list is in id order.
   const auto& room_list = current().instances;
-  std::vector<Instance*> out;
-  out.reserve(persistent_.size() + room_list.size());
+  order_.clear();
+  order_.reserve(persistent_.size() + room_list.size());
   std::merge(persistent_.begin(), persistent_.end(), room_list.begin(), room_list.end(),
-             std::back_inserter(out), [](const Instance* a, const Instance* b) { return a->id_ < b->id_; });
-  return out;
+             std::back_inserter(order_), [](const Instance* a, const Instance* b) { return a->id_ < b->id_; });
 }
 
 template <class F>
 void Game::each(F&& fn) {
-  // The list is taken first: instances created while the phase runs wait for the next phase.
-  for (Instance* i : in_creation_order()) {
+  // Only those present now take part: instances created while the phase runs are appended beyond
+  // `count` and wait for the next phase.
+  const std::size_t count = order_.size();
+  for (std::size_t k = 0; k < count; ++k) {
+    Instance* i = order_[k];
     if (i->alive_) fn(*i);
   }
 }
 
 std::vector<Instance*> Game::instances() const {
-  std::vector<Instance*> out = in_creation_order();
-  std::erase_if(out, [](const Instance* i) { return !i->alive_; });
+  std::vector<Instance*> out;
+  out.reserve(order_.size());
+  for (Instance* i : order_) {
+    if (i->alive_) out.push_back(i);
+  }
   return out;
 }
 
-std::size_t Game::instance_count() const { return instances().size(); }
+std::size_t Game::instance_count() const {
+  return std::size_t(std::count_if(order_.begin(), order_.end(), [](const Instance* i) { return i->alive_; }));
+}
 
 Instance* Game::first(const ClassInfo& cls) const {
-  for (Instance* i : in_creation_order()) {
-    if (i->alive_ && i->is_a(cls)) return i;
+  for (Instance* i : order_) {
+    if (i->alive_ && i->class_->is_a(cls)) return i;
   }
   return nullptr;
 }
 
 std::vector<Instance*> Game::all(const ClassInfo& cls) const {
-  std::vector<Instance*> out = in_creation_order();
-  std::erase_if(out, [&](const Instance* i) { return !i->alive_ || !i->is_a(cls); });
+  std::vector<Instance*> out;
+  for (Instance* i : order_) {
+    if (i->alive_ && i->class_->is_a(cls)) out.push_back(i);
+  }
   return out;
 }
 
 void Game::remove_all(const ClassInfo& cls) {
-  // A snapshot: destroy handlers may create and remove other instances meanwhile.
-  for (Instance* i : all(cls)) i->remove();
+  // Those present now: destroy handlers may create and remove other instances meanwhile.
+  const std::size_t count = order_.size();
+  for (std::size_t k = 0; k < count; ++k) {
+    Instance* i = order_[k];
+    if (i->alive_ && i->class_->is_a(cls)) i->remove();
+  }
 }
 
 bool Game::any_meets(const ClassInfo& cls, const Box& rect, const Instance* except) const {
-  auto test = [&](const std::vector<Instance*>& list) {
-    for (Instance* i : list) {
-      if (i->alive_ && i != except && i->is_a(cls) && i->sprite_index &&
-          i->bounding_box().meets(rect)) {
-        return true;
-      }
+  for (Instance* i : order_) {
+    if (i->alive_ && i != except && i->sprite_index && i->class_->is_a(cls) &&
+        i->bounding_box().meets(rect)) {
+      return true;
     }
-    return false;
-  };
-  return test(persistent_) || test(current().instances);  // the order does not matter here
+  }
+  return false;
 }
 
 void Instance::remove() {
   if (!alive_) return;
   alive_ = false;
+  game_->removed_ = true;
   game_->by_id_.erase(id_);
   on_destroy();
 }
@@ -401,6 +414,7 @@ void Game::start() {
 
 void Game::enter_room(std::size_t index) {
   current_room_ = index;
+  rebuild_order();
   RoomState& r = current();
   draw_enabled_ = true;
   if (!r.built) {
@@ -431,6 +445,7 @@ void Game::leave_room() {
     for (Instance* i : r.instances) {
       if (i->alive_) {
         i->alive_ = false;
+        removed_ = true;
         by_id_.erase(i->id_);
       }
     }
@@ -466,6 +481,7 @@ void Game::end_of_frame() {
       for (Instance* i : r.instances) {
         if (i->alive_) {
           i->alive_ = false;
+          removed_ = true;
           by_id_.erase(i->id_);
         }
       }
@@ -476,8 +492,10 @@ void Game::end_of_frame() {
     }
     case Pending::restart_game: {
       for (auto& i : owned_) i->alive_ = false;
+      removed_ = true;
       by_id_.clear();
       persistent_.clear();
+      order_.clear();
       for (auto& r : rooms_) {
         r->built = false;
         r->instances.clear();
@@ -499,7 +517,10 @@ void Game::end_of_frame() {
 }
 
 void Game::compact() {
+  if (!removed_) return;
+  removed_ = false;
   auto dead = [](Instance* i) { return !i->alive_; };
+  std::erase_if(order_, dead);
   std::erase_if(persistent_, dead);
   for (auto& r : rooms_) std::erase_if(r->instances, dead);
   std::erase_if(owned_, [](const std::unique_ptr<Instance>& i) { return !i->alive_; });
@@ -518,7 +539,7 @@ void Game::run_frame() {
   run_timers();
   run_input();
   each([](Instance& i) {
-    if (i.class_info().has_step) i.on_step();
+    if (i.class_->has_step) i.on_step();
   });
   each([](Instance& i) {
     i.x += i.hspeed;
@@ -526,7 +547,7 @@ void Game::run_frame() {
   });
   run_collisions();
   each([](Instance& i) {
-    if (i.class_info().has_end_step) i.on_end_step();
+    if (i.class_->has_end_step) i.on_end_step();
   });
   run_animation();
   run_draw();
@@ -613,7 +634,7 @@ void Game::deliver_async() {
 
 void Game::run_timers() {
   each([this](Instance& i) {
-    if (!i.class_info().has_timers) return;
+    if (!i.class_->has_timers) return;
     std::int64_t now = clock_of(i);
     for (int t = 0; t < 7 && i.alive_; ++t) {
       if (i.timer_due_[t] == now) i.fire_timer(t);
@@ -651,7 +672,7 @@ void Game::run_input() {
   }
   double px = pointer_room_x(), py = pointer_room_y();
   auto under_pointer = [&](Instance& i) {
-    return i.class_info().has_input && i.sprite_index && i.sprite_area().contains(px, py);
+    return i.class_->has_input && i.sprite_index && i.sprite_area().contains(px, py);
   };
   if (pointer_.pressed) {
     each([&](Instance& i) {
@@ -663,28 +684,57 @@ void Game::run_input() {
       if (under_pointer(i)) i.on_release();
     });
     each([](Instance& i) {
-      if (i.class_info().has_input) i.on_global_release();
+      if (i.class_->has_input) i.on_global_release();
     });
   }
   if (pointer_.held) {
     each([](Instance& i) {
-      if (i.class_info().has_input) i.on_global_hold();
+      if (i.class_->has_input) i.on_global_hold();
     });
   }
 }
 
+Game::Candidates& Game::collision_candidates(const ClassInfo& cls, std::size_t count) {
+  for (std::size_t k = 0; k < candidates_used_; ++k) {
+    if (candidates_[k].cls == &cls) return candidates_[k];
+  }
+  if (candidates_used_ == candidates_.size()) candidates_.emplace_back();
+  Candidates& c = candidates_[candidates_used_++];
+  c.cls = &cls;
+  c.list.clear();
+  c.boxes_at = ~std::uint64_t(0);
+  for (std::size_t k = 0; k < count; ++k) {
+    if (order_[k]->class_->is_a(cls)) c.list.push_back(order_[k]);
+  }
+  return c;
+}
+
 void Game::run_collisions() {
   // Those present when the phase starts take part, on either side; a removed one drops out at once.
-  const std::vector<Instance*> present = in_creation_order();
-  for (Instance* self : present) {
+  // Only collision handlers run game code in this phase, so a box stays good until one has run.
+  const std::size_t present = order_.size();
+  candidates_used_ = 0;
+  for (std::size_t k = 0; k < present; ++k) {
+    Instance* self = order_[k];
     if (!self->alive_ || !self->sprite_index) continue;
-    for (const auto& entry : self->class_info().collisions.entries()) {
-      for (Instance* other : present) {
-        if (!self->alive_) break;
-        if (other == self || !other->alive_ || !other->sprite_index || !other->is_a(*entry.with)) {
-          continue;
+    for (const auto& entry : self->class_->collisions.entries()) {
+      Candidates& c = collision_candidates(*entry.with, present);
+      if (c.boxes_at != collision_handlers_run_) {
+        c.boxes.clear();
+        for (Instance* other : c.list) c.boxes.push_back(other->bounding_box());
+        c.boxes_at = collision_handlers_run_;
+      }
+      Box mine = self->bounding_box();
+      for (std::size_t j = 0; j < c.list.size(); ++j) {
+        Instance* other = c.list[j];
+        if (other == self || !other->alive_ || !other->sprite_index) continue;
+        bool boxes_good = c.boxes_at == collision_handlers_run_;
+        if (mine.meets(boxes_good ? c.boxes[j] : other->bounding_box())) {
+          ++collision_handlers_run_;
+          entry.handler(*self, *other);
+          if (!self->alive_) break;
+          mine = self->bounding_box();  // the handler may have moved or changed it
         }
-        if (self->bounding_box().meets(other->bounding_box())) entry.handler(*self, *other);
       }
       if (!self->alive_) break;
     }
@@ -821,7 +871,7 @@ void Game::run_draw() {
   };
   std::vector<Item> items;
   each([&](Instance& i) {
-    if (i.class_info().has_own_draw || i.sprite_index) items.push_back({i.depth, &i, -1});
+    if (i.class_->has_own_draw || i.sprite_index) items.push_back({i.depth, &i, -1});
   });
   for (auto [system, depth] : particles_->systems_of(current_room_)) {
     items.push_back({depth, nullptr, system});
@@ -837,7 +887,7 @@ void Game::run_draw() {
   }
   draw_layer_ = Layer::gui;
   each([](Instance& i) {
-    if (i.class_info().has_gui_draw) i.on_draw_gui();
+    if (i.class_->has_gui_draw) i.on_draw_gui();
   });
   draw_layer_ = Layer::overlay;
   for (Overlay* overlay : overlays_) overlay->draw(*this);

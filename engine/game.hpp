@@ -146,10 +146,14 @@ class Game {
   }
   // Every live instance of a class and its descendants, as they stand now.
   std::vector<Instance*> all(const ClassInfo& cls) const;
+  // Runs fn for each of them; instances created meanwhile are left out.
   template <class T, class F>
   void with_all(F&& fn) {
-    for (Instance* i : all(T::static_class())) {
-      if (i->alive()) fn(*static_cast<T*>(i));
+    const ClassInfo& cls = T::static_class();
+    const std::size_t count = order_.size();
+    for (std::size_t k = 0; k < count; ++k) {
+      Instance* i = order_[k];
+      if (i->alive() && i->is_a(cls)) fn(*static_cast<T*>(i));
     }
   }
   void remove_all(const ClassInfo& cls);
@@ -288,6 +292,7 @@ class Game {
  private:
   struct RoomState;
   struct Stamp;
+  struct Candidates;
   RoomState& current();
   const RoomState& current() const;
   void enter_room(std::size_t index);
@@ -303,8 +308,11 @@ class Game {
   void compact();
   template <class F>
   void each(F&& fn);
-  // The current room's instances and the persistent ones, merged in creation order (dead ones too).
-  std::vector<Instance*> in_creation_order() const;
+  // Sets order_ afresh from the persistent instances and the current room's.
+  void rebuild_order();
+  // The instances of a class (and its descendants) among the first `count` of order_, gathered
+  // once per collision phase.
+  Candidates& collision_candidates(const ClassInfo& cls, std::size_t count);
   std::vector<Instance*>& list_of(const Instance& i);
   std::int64_t clock_of(const Instance& i) const;
   friend class Instance;
@@ -322,6 +330,20 @@ class Game {
   std::size_t current_room_ = 0;
   std::vector<std::unique_ptr<Instance>> owned_;  // every instance, alive or awaiting compaction
   std::vector<Instance*> persistent_;
+  // The current room's instances and the persistent ones, merged in creation order (dead ones too,
+  // until the end of the frame): appended on creation, set afresh on entering a room.
+  std::vector<Instance*> order_;
+  bool removed_ = false;  // some instance died since the last compaction
+  struct Candidates {
+    const ClassInfo* cls = nullptr;
+    std::vector<Instance*> list;
+    // Their bounding boxes, good while no collision handler has run since they were taken.
+    std::vector<Box> boxes;
+    std::uint64_t boxes_at = ~std::uint64_t(0);
+  };
+  std::uint64_t collision_handlers_run_ = 0;
+  std::deque<Candidates> candidates_;  // the first candidates_used_ are this phase's
+  std::size_t candidates_used_ = 0;
   std::unordered_map<InstanceId, Instance*> by_id_;
   InstanceId next_id_ = 100000;
   std::int64_t frame_ = 0;

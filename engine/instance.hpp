@@ -94,8 +94,8 @@ class Instance {
   virtual ~Instance() = default;
 
   virtual const ClassInfo& class_info() const = 0;
-  const std::string& class_name() const { return class_info().name; }
-  bool is_a(const ClassInfo& c) const { return class_info().is_a(c); }
+  const std::string& class_name() const { return info().name; }
+  bool is_a(const ClassInfo& c) const { return info().is_a(c); }
   template <class T>
   bool is_a() const {
     return is_a(T::static_class());
@@ -170,7 +170,10 @@ class Instance {
  private:
   friend class Game;
   void fire_timer(int timer);
+  // The class as the game recorded it at creation; an instance made outside the game asks itself.
+  const ClassInfo& info() const { return class_ ? *class_ : class_info(); }
   Game* game_ = nullptr;
+  const ClassInfo* class_ = nullptr;
   InstanceId id_ = 0;
   bool alive_ = true;
   bool persistent_ = false;

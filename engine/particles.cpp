@@ -3,7 +3,6 @@
 #include <array>
 #include <bit>
 #include <cmath>
-#include <cstring>
 #include <cstdint>
 #include <numbers>
 
@@ -22,41 +21,25 @@ Colour course(const Colour (&stops)[3], double t) {
                  : merge_colour(stops[1], stops[2], (t - 0.5) * 2);
 }
 
-// A particle keeps its direction from frame to frame unless its type turns it, so the cosine and
-// sine of each recent direction are kept instead of being worked out again every frame. The values
-// are exactly those of std::cos and std::sin; a slot is reused when another direction lands on it.
-class DirectionTable {
- public:
-  void unit(double direction, double& c, double& s) {
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, &direction, sizeof bits);
-    Slot& slot = slots_[(bits * 0x9E3779B97F4A7C15ull) >> (64 - kBits)];
-    if (!slot.used || slot.bits != bits) {
-      slot = Slot{bits, std::cos(direction * kRadians), std::sin(direction * kRadians), true};
-    }
-    c = slot.cos;
-    s = slot.sin;
+// Sets the particle's kept cosine and sine for its current direction, unless they are for it already.
+void point_unit(Particles::Particle& p) {
+  if (std::bit_cast<std::uint64_t>(p.direction) == std::bit_cast<std::uint64_t>(p.unit_direction)) {
+    return;
   }
-
- private:
-  static constexpr int kBits = 12;
-  struct Slot {
-    std::uint64_t bits = 0;
-    double cos = 1, sin = 0;
-    bool used = false;
-  };
-  std::array<Slot, std::size_t(1) << kBits> slots_{};
-};
-
-DirectionTable& direction_table() {
-  static DirectionTable table;
-  return table;
+  p.unit_direction = p.direction;
+  p.unit_cos = std::cos(p.direction * kRadians);
+  p.unit_sin = std::sin(p.direction * kRadians);
 }
 }  // namespace
 
+void Particles::System::drop_spent() const {
+  particles.erase(particles.begin(), particles.begin() + std::ptrdiff_t(head));
+  head = 0;
+}
+
 Particles::Id Particles::system_create(std::size_t room) {
   Id id = next_system_++;
-  systems_[id] = System{room, 0, {}, {}};
+  systems_[id] = System{room, 0, {}, {}, 0};
   return id;
 }
 
@@ -64,7 +47,10 @@ void Particles::system_destroy(Id system) { systems_.erase(system); }
 
 void Particles::system_clear(Id system) {
   auto it = systems_.find(system);
-  if (it != systems_.end()) it->second.particles.clear();
+  if (it != systems_.end()) {
+    it->second.particles.clear();
+    it->second.head = 0;
+  }
 }
 
 void Particles::system_depth(Id system, double depth) {
@@ -76,13 +62,15 @@ bool Particles::system_exists(Id system) const { return systems_.count(system) !
 
 std::size_t Particles::particle_count(Id system) const {
   auto it = systems_.find(system);
-  return it == systems_.end() ? 0 : it->second.particles.size();
+  return it == systems_.end() ? 0 : it->second.particles.size() - it->second.head;
 }
 
 const std::vector<Particles::Particle>& Particles::system_particles(Id system) const {
   static const std::vector<Particle> none;
   auto it = systems_.find(system);
-  return it == systems_.end() ? none : it->second.particles;
+  if (it == systems_.end()) return none;
+  it->second.drop_spent();
+  return it->second.particles;
 }
 
 Particles::Id Particles::emitter_create(Id system) {
@@ -122,6 +110,9 @@ void Particles::emitter_burst(Id system, Id emitter, Id type_id, int count) {
     p.orientation = 0;
     p.age = 0;
     p.wiggle_phase = random_.random(2 * std::numbers::pi);
+    p.unit_direction = p.direction;
+    p.unit_cos = std::cos(p.direction * kRadians);
+    p.unit_sin = std::sin(p.direction * kRadians);
     it->second.particles.push_back(p);
   }
 }
@@ -146,30 +137,47 @@ Particles::Type& Particles::type(Id id) {
 }
 
 void Particles::update(std::size_t room) {
-  DirectionTable& directions = direction_table();
+  // The types met in this update, by the low bits of their ids: bursts of several types interleave
+  // in a system, so most particles find their type here instead of in the map.
+  struct Known {
+    Id id = -1;
+    const Type* type = nullptr;
+    double gravity_x = 0, gravity_y = 0;  // the type's pull per frame
+  };
+  constexpr std::size_t kKnown = 64;
+  std::array<Known, kKnown> known{};
+  auto look_up = [&](Id id) -> const Known& {
+    Known& slot = known[std::size_t(id) % kKnown];
+    if (slot.id != id || slot.id < 0) {
+      auto t = types_.find(id);
+      slot = Known{id, t == types_.end() ? nullptr : &t->second, 0, 0};
+      if (slot.type && slot.type->gravity != 0) {
+        slot.gravity_x = slot.type->gravity * std::cos(slot.type->gravity_direction * kRadians);
+        slot.gravity_y = slot.type->gravity * std::sin(slot.type->gravity_direction * kRadians);
+      }
+    }
+    return slot;
+  };
   for (auto& [id, system] : systems_) {
     if (system.room != room) continue;
     auto& list = system.particles;
-    std::size_t kept = 0;
-    // Particles of one burst lie side by side and share their type: look it up once per run.
-    Id last_type = -1;
-    const Type* last = nullptr;
-    for (std::size_t k = 0; k < list.size(); ++k) {
-      Particle p = list[k];
-      if (p.type != last_type || k == 0) {
-        auto t = types_.find(p.type);
-        last_type = p.type;
-        last = t == types_.end() ? nullptr : &t->second;
+    std::size_t kept = system.head;
+    bool leading = true;  // every particle so far has died
+    for (std::size_t k = system.head; k < list.size(); ++k) {
+      Particle& p = list[k];
+      const Known& known_type = look_up(p.type);
+      if (!known_type.type || ++p.age >= p.life) {
+        if (leading) kept = system.head = k + 1;
+        continue;
       }
-      if (!last || ++p.age >= p.life) continue;
-      const Type& type = *last;
-      double cos_d, sin_d;
-      directions.unit(p.direction, cos_d, sin_d);
-      double vx = p.speed * cos_d;
-      double vy = -p.speed * sin_d;
+      leading = false;
+      const Type& type = *known_type.type;
+      point_unit(p);
+      double vx = p.speed * p.unit_cos;
+      double vy = -p.speed * p.unit_sin;
       if (type.gravity != 0) {
-        vx += type.gravity * std::cos(type.gravity_direction * kRadians);
-        vy -= type.gravity * std::sin(type.gravity_direction * kRadians);
+        vx += known_type.gravity_x;
+        vy -= known_type.gravity_y;
         p.speed = std::hypot(vx, vy);
         if (p.speed > 0) p.direction = std::atan2(-vy, vx) / kRadians;
       }
@@ -180,9 +188,11 @@ void Particles::update(std::size_t room) {
       p.size = std::max(0.0, p.size + type.size_incr);
       p.orientation += type.orientation_incr;
       p.wiggle_phase += 0.5;
-      list[kept++] = p;
+      if (kept != k) list[kept] = p;
+      ++kept;
     }
     list.resize(kept);
+    if (system.head * 2 >= list.size()) system.drop_spent();
   }
 }
 
@@ -200,7 +210,9 @@ void Particles::draw(Id system, const std::function<void(DrawCall)>& sink) const
   Id last_type = -1;
   const Type* last = nullptr;
   bool first = true;
-  for (const Particle& p : it->second.particles) {
+  const auto& list = it->second.particles;
+  for (std::size_t k = it->second.head; k < list.size(); ++k) {
+    const Particle& p = list[k];
     if (first || p.type != last_type) {
       auto t = types_.find(p.type);
       last_type = p.type;

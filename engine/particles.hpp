@@ -45,6 +45,8 @@ class Particles {
     double size, orientation;
     int age, life;
     double wiggle_phase;
+    // The cosine and sine of unit_direction (degrees): kept while the direction stays the same.
+    double unit_direction = 0, unit_cos = 1, unit_sin = 0;
   };
 
   explicit Particles(Random& random) : random_(random) {}
@@ -88,7 +90,11 @@ class Particles {
     std::size_t room;
     double depth = 0;
     std::vector<Emitter> emitters;
-    std::vector<Particle> particles;
+    // The system's particles, oldest first, are particles[head..]: those that die first are let go
+    // by moving head on, and the spent front is dropped only once it is as long as the rest.
+    mutable std::vector<Particle> particles;
+    mutable std::size_t head = 0;
+    void drop_spent() const;
   };
   Random& random_;
   std::map<Id, System> systems_;

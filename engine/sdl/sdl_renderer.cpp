@@ -72,6 +72,7 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer, SDL_Surface* surface, bool pres
     : renderer_(renderer),
       surface_(surface),
       presents_(presents),
+      offscreen_(surface != nullptr),
       assets_(asset_dir),
       log_(std::move(log)),
       width_(0),
@@ -81,15 +82,50 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer, SDL_Surface* surface, bool pres
 }
 
 SdlRenderer::~SdlRenderer() {
-  for (auto& [name, sprite] : sprites_) {
-    if (sprite.texture) SDL_DestroyTexture(sprite.texture);
-  }
-  if (white_) SDL_DestroyTexture(white_);
-  if (atlas_) SDL_DestroyTexture(atlas_);
+  drop_textures();
   if (canvas_) SDL_DestroyTexture(canvas_);
   if (font_) TTF_CloseFont(font_);
-  SDL_DestroyRenderer(renderer_);
+  if (renderer_) SDL_DestroyRenderer(renderer_);
   if (surface_) SDL_FreeSurface(surface_);
+}
+
+void SdlRenderer::drop_textures() {
+  for (auto& [key, texture] : scaled_) SDL_DestroyTexture(texture);
+  scaled_.clear();
+  for (auto& [name, sprite] : sprites_) {
+    if (sprite.texture) SDL_DestroyTexture(sprite.texture);
+    if (sprite.pixels) SDL_FreeSurface(sprite.pixels);
+  }
+  sprites_.clear();
+  if (white_) SDL_DestroyTexture(white_);
+  white_ = nullptr;
+  if (atlas_) SDL_DestroyTexture(atlas_);
+  atlas_ = nullptr;
+  glyphs_.clear();
+}
+
+void SdlRenderer::make_surface_canvas(int width, int height) {
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Renderer* renderer = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
+  if (!renderer) {
+    note(std::string("cannot make the drawing canvas: ") + SDL_GetError());
+    if (surface) SDL_FreeSurface(surface);
+    return;  // the old canvas stays
+  }
+  bool had_font = atlas_ != nullptr;
+  drop_textures();
+  SDL_DestroyRenderer(renderer_);
+  SDL_FreeSurface(surface_);
+  renderer_ = renderer;
+  surface_ = surface;
+  width_ = width;
+  height_ = height;
+  SDL_FillRect(surface_, nullptr, SDL_MapRGBA(surface_->format, 0, 0, 0, 255));
+  if (had_font) {
+    if (font_) TTF_CloseFont(font_);
+    font_ = nullptr;
+    load_font();
+  }
 }
 
 void SdlRenderer::note(const std::string& message) const {
@@ -101,6 +137,10 @@ void SdlRenderer::note(const std::string& message) const {
 }
 
 void SdlRenderer::make_canvas(int width, int height) {
+  if (offscreen_) {
+    if (width != width_ || height != height_) make_surface_canvas(width, height);
+    return;
+  }
   if (canvas_ && width == width_ && height == height_) return;
   if (canvas_) SDL_DestroyTexture(canvas_);
   canvas_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width,
@@ -212,6 +252,31 @@ SdlRenderer::SpriteTexture& SdlRenderer::sprite_texture(const Sprite& sprite) {
   t.texture = SDL_CreateTextureFromSurface(renderer_, surface);
   t.width = surface->w;
   t.height = surface->h;
+  if (SDL_Surface* argb = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0)) {
+    if (SDL_LockSurface(argb) == 0) {
+      t.opaque = true;
+      for (int y = 0; y < argb->h && t.opaque; ++y) {
+        auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(argb->pixels) +
+                                                    y * argb->pitch);
+        for (int x = 0; x < argb->w; ++x) {
+          if ((row[x] >> 24) != 0xFF) {
+            t.opaque = false;
+            break;
+          }
+        }
+      }
+      if (offscreen_) {
+        t.image = premultiplied(argb->w, argb->h, static_cast<const std::uint32_t*>(argb->pixels),
+                                argb->pitch / 4);
+      }
+      SDL_UnlockSurface(argb);
+    }
+    if (offscreen_) {
+      t.pixels = argb;
+    } else {
+      SDL_FreeSurface(argb);
+    }
+  }
   SDL_FreeSurface(surface);
   if (!t.texture) note("cannot make a texture of sprite " + file + ": " + SDL_GetError());
   return t;
@@ -246,6 +311,7 @@ void SdlRenderer::end_frame() {
   SDL_RenderSetClipRect(renderer_, nullptr);
   clipped_ = false;
   SDL_SetRenderTarget(renderer_, nullptr);
+  if (offscreen_) SDL_RenderFlush(renderer_);
   if (presents_) present_again();
 }
 
@@ -288,6 +354,7 @@ void SdlRenderer::clip_for(const DrawCall& call) {
   int x1 = int(std::floor(p.x)), y1 = int(std::floor(p.y));
   int x2 = int(std::ceil(p.x + p.w)), y2 = int(std::ceil(p.y + p.h));
   SDL_Rect r{x1, y1, x2 - x1, y2 - y1};
+  clip_rect_ = r;
   SDL_RenderSetClipRect(renderer_, &r);
 }
 
@@ -337,11 +404,96 @@ void SdlRenderer::draw_sprite(const DrawCall& call) {
   SDL_FRect dst{float(p.x - cx), float(p.y - cy), float(w * std::fabs(sx)), float(h * std::fabs(sy))};
   SDL_FPoint centre{float(cx), float(cy)};
   int flip = (sx < 0 ? SDL_FLIP_HORIZONTAL : 0) | (sy < 0 ? SDL_FLIP_VERTICAL : 0);
+  if (texture == t.texture && soft_sprite(call, t, src, dst, centre, flip)) return;
+  // Offscreen, a scaled plain copy is a plain blit of the frame scaled once.
+  if (offscreen_ && texture == t.texture && flip == 0 && std::fmod(call.angle, 360.0) == 0) {
+    int dw = int(dst.w), dh = int(dst.h);
+    if (dw <= 0 || dh <= 0) return;
+    if (dw != src.w || dh != src.h) {
+      if (SDL_Texture* scaled = scaled_texture(s, t, src, dw, dh)) {
+        texture = scaled;
+        src = SDL_Rect{0, 0, dw, dh};
+        dst = SDL_FRect{float(int(dst.x)), float(int(dst.y)), float(dw), float(dh)};
+      }
+    }
+  }
+  bool plain = t.opaque && call.alpha >= 1 && call.blend == Blend::normal && texture != white_;
   SDL_SetTextureColorMod(texture, Uint8(colour_red(tint)), Uint8(colour_green(tint)),
                          Uint8(colour_blue(tint)));
   SDL_SetTextureAlphaMod(texture, alpha_byte(call.alpha));
-  SDL_SetTextureBlendMode(texture, sdl_blend(call.blend));
+  SDL_SetTextureBlendMode(texture, plain ? SDL_BLENDMODE_NONE : sdl_blend(call.blend));
   copy(texture, src, dst, -call.angle, centre, flip);
+}
+
+SDL_Texture* SdlRenderer::scaled_texture(const Sprite& sprite, SpriteTexture& t, const SDL_Rect& src,
+                                         int dw, int dh) {
+  if (!t.pixels) return nullptr;
+  ScaledKey key{&sprite, src.x, src.y, src.w, src.h, dw, dh};
+  auto it = scaled_.find(key);
+  if (it != scaled_.end()) return it->second;
+  // Sizes that keep changing (growing and shrinking effects) would fill the cache: start again.
+  constexpr std::size_t kMaxScaled = 512;
+  if (scaled_.size() >= kMaxScaled) {
+    for (auto& [k, texture] : scaled_) SDL_DestroyTexture(texture);
+    scaled_.clear();
+  }
+  SDL_Texture* texture = nullptr;
+  SDL_Rect from = src;
+  from.w = std::min(from.w, t.pixels->w - from.x);
+  from.h = std::min(from.h, t.pixels->h - from.y);
+  if (from.w > 0 && from.h > 0) {
+    if (SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, dw, dh, 32, SDL_PIXELFORMAT_ARGB8888)) {
+      SDL_Rect to{0, 0, dw, dh};
+      if (SDL_SoftStretchLinear(t.pixels, &from, out, &to) == 0) {
+        texture = SDL_CreateTextureFromSurface(renderer_, out);
+      }
+      SDL_FreeSurface(out);
+    }
+  }
+  if (texture) scaled_[key] = texture;
+  return texture;
+}
+
+// Offscreen, additive and turned or mirrored sprites go through the own blitter; plain copies stay
+// with SDL, whose unturned path is fast. Returns false when SDL should draw the call.
+bool SdlRenderer::soft_sprite(const DrawCall& call, SpriteTexture& t, const SDL_Rect& src,
+                              const SDL_FRect& dst, SDL_FPoint centre, int flip) {
+  if (!offscreen_ || t.image.pixels.empty() || !surface_) return false;
+  bool turned = flip != 0 || std::fmod(call.angle, 360.0) != 0;
+  if (call.blend != Blend::additive && !turned) return false;
+  // Like SDL's software copies, the destination is whole pixels and one under a pixel wide or
+  // high draws nothing.
+  SoftCopy c;
+  c.src_x = src.x;
+  c.src_y = src.y;
+  c.src_w = src.w;
+  c.src_h = src.h;
+  c.x = std::trunc(dst.x);
+  c.y = std::trunc(dst.y);
+  c.w = std::trunc(dst.w);
+  c.h = std::trunc(dst.h);
+  if (c.w <= 0 || c.h <= 0) return true;
+  c.centre_x = centre.x;
+  c.centre_y = centre.y;
+  c.clockwise_degrees = -call.angle;
+  c.flip_x = (flip & SDL_FLIP_HORIZONTAL) != 0;
+  c.flip_y = (flip & SDL_FLIP_VERTICAL) != 0;
+  c.red = Uint8(colour_red(call.colour));
+  c.green = Uint8(colour_green(call.colour));
+  c.blue = Uint8(colour_blue(call.colour));
+  c.alpha = alpha_byte(call.alpha);
+  c.additive = call.blend == Blend::additive;
+  if (c.alpha == 0) return true;
+  SoftClip clip{0, 0, width_, height_};
+  if (clipped_) {
+    clip = SoftClip{clip_rect_.x, clip_rect_.y, clip_rect_.x + clip_rect_.w,
+                    clip_rect_.y + clip_rect_.h};
+  }
+  SDL_RenderFlush(renderer_);  // what SDL has queued lies below this sprite
+  SoftTarget target{static_cast<std::uint32_t*>(surface_->pixels), surface_->pitch / 4, surface_->w,
+                    surface_->h};
+  soft_copy(t.image, c, target, clip);
+  return true;
 }
 
 void SdlRenderer::draw_background(const DrawCall& call) {
@@ -362,7 +514,7 @@ void SdlRenderer::draw_background(const DrawCall& call) {
   int frame_x = std::clamp(call.frame, 0, std::max(0, s.frames - 1)) * s.width;
   SDL_SetTextureColorMod(t.texture, 255, 255, 255);
   SDL_SetTextureAlphaMod(t.texture, 255);
-  SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureBlendMode(t.texture, t.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
   auto row = [&](int y1, int y2, const SDL_Rect& src) {
     if (y2 <= y1) return;
     for (int i = 0;; ++i) {
@@ -379,6 +531,27 @@ void SdlRenderer::draw_background(const DrawCall& call) {
     if (y1 >= bottom) break;
     int clip_top = std::max(y1, top), clip_bottom = std::min(y2, bottom);
     if (clip_bottom <= clip_top) continue;
+    if (offscreen_ && t.pixels) {
+      // Each tile size is scaled once; the part inside the view is a plain copy from it.
+      SDL_Rect whole{frame_x, 0, s.width, s.height};
+      bool done = true;
+      for (int i = 0; done; ++i) {
+        int x1 = int(std::floor(start_x + i * tw)), x2 = int(std::floor(start_x + (i + 1) * tw));
+        if (x1 >= width_) break;
+        if (x2 <= x1) continue;
+        SDL_Texture* scaled = scaled_texture(s, t, whole, x2 - x1, y2 - y1);
+        if (!scaled) {
+          done = i > 0;  // nothing drawn yet: SDL draws the row as usual
+          if (!done) break;
+          continue;
+        }
+        SDL_SetTextureBlendMode(scaled, t.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        SDL_Rect from{0, clip_top - y1, x2 - x1, clip_bottom - clip_top};
+        SDL_Rect to{x1, clip_top, x2 - x1, clip_bottom - clip_top};
+        SDL_RenderCopy(renderer_, scaled, &from, &to);
+      }
+      if (done) continue;
+    }
     // Only the part of the tile inside the view, so the bars get the edge rows.
     double per_pixel = double(s.height) / double(y2 - y1);
     SDL_Rect src{frame_x, int(std::lround((clip_top - y1) * per_pixel)), s.width, 0};
@@ -463,7 +636,7 @@ void SdlRenderer::draw_shape(const DrawCall& call) {
 }
 
 bool SdlRenderer::save_png(const std::string& path) {
-  if (!canvas_) return false;
+  if (!has_canvas()) return false;
   SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, width_, height_, 32, SDL_PIXELFORMAT_ARGB8888);
   if (!shot) return false;
   SDL_Texture* previous = SDL_GetRenderTarget(renderer_);
@@ -485,7 +658,7 @@ bool SdlRenderer::save_png(const std::string& path) {
 }
 
 Colour SdlRenderer::pixel(int x, int y) const {
-  if (!canvas_ || x < 0 || y < 0 || x >= width_ || y >= height_) return -1;
+  if (!has_canvas() || x < 0 || y < 0 || x >= width_ || y >= height_) return -1;
   Uint32 value = 0;
   SDL_Rect r{x, y, 1, 1};
   SDL_Texture* previous = SDL_GetRenderTarget(renderer_);
@@ -514,8 +687,8 @@ bool save_argb_png(const std::filesystem::path& path, int width, int height,
 
 std::unique_ptr<CanvasRenderer> make_software_renderer(const std::filesystem::path& asset_dir,
                                                        int width, int height, MediaLog log) {
-  // The software renderer draws on a surface and needs no video device; the canvas texture is
-  // where frames go, so the backing surface can stay tiny.
+  // The software renderer draws on a surface and needs no video device; the surface is the canvas
+  // and follows the window size (made at its real size as the renderer starts).
   SDL_Surface* backing = SDL_CreateRGBSurfaceWithFormat(0, 1, 1, 32, SDL_PIXELFORMAT_ARGB8888);
   if (!backing) {
     if (log) log(std::string("cannot make an offscreen surface: ") + SDL_GetError());

@@ -11,12 +11,15 @@
 
 #include "engine/assets.hpp"
 #include "engine/sdl/media.hpp"
+#include "engine/sdl/soft_blit.hpp"
 #include "engine/sdl/view_transform.hpp"
 
 namespace engine {
 
 // Every frame is drawn into a target texture (the canvas). A window renderer copies it to the window
 // and presents; a frame whose draw pass is off leaves the canvas, and so the screen, as it was.
+// The offscreen renderer draws straight into its backing surface (the canvas), and blits additive,
+// turned and mirrored sprites itself, which SDL's software path does slowly.
 class SdlRenderer : public CanvasRenderer {
  public:
   // Takes ownership of `renderer` (and of `surface`, the software renderer's backing, if any).
@@ -51,9 +54,28 @@ class SdlRenderer : public CanvasRenderer {
   struct SpriteTexture {
     SDL_Texture* texture = nullptr;  // nullptr: could not be loaded (a placeholder is drawn)
     int width = 0, height = 0;
+    SoftImage image;  // offscreen only: the pixels, premultiplied, for the own blitter
+    SDL_Surface* pixels = nullptr;  // offscreen only: the picture, for scaled copies
+    bool opaque = false;            // every pixel fully opaque
+  };
+  // Offscreen: a sprite frame scaled once to a whole-pixel size, so that repeated scaled copies
+  // become plain blits.
+  struct ScaledKey {
+    const void* sprite;
+    int x, y, w, h;  // source rectangle
+    int dw, dh;      // scaled size
+    auto operator<=>(const ScaledKey&) const = default;
   };
 
   void make_canvas(int width, int height);
+  // Offscreen: a new backing surface of this size and a software renderer drawing into it (the
+  // textures belong to the renderer, so they are made again as they are needed).
+  void make_surface_canvas(int width, int height);
+  void drop_textures();
+  bool has_canvas() const { return canvas_ != nullptr || surface_ != nullptr; }
+  SDL_Texture* scaled_texture(const Sprite& sprite, SpriteTexture& t, const SDL_Rect& src, int dw, int dh);
+  bool soft_sprite(const DrawCall& call, SpriteTexture& t, const SDL_Rect& src, const SDL_FRect& dst,
+                   SDL_FPoint centre, int flip);
   void load_font();
   const Glyph* glyph(char32_t code) const;
   SpriteTexture& sprite_texture(const Sprite& sprite);
@@ -73,8 +95,10 @@ class SdlRenderer : public CanvasRenderer {
   void note(const std::string& message) const;
 
   SDL_Renderer* renderer_;
-  SDL_Surface* surface_;
+  SDL_Surface* surface_;  // offscreen: the canvas itself
   bool presents_;
+  bool offscreen_;
+  SDL_Rect clip_rect_{};  // while clipped_
   Assets assets_;
   MediaLog log_;
   int width_, height_;
@@ -83,6 +107,7 @@ class SdlRenderer : public CanvasRenderer {
   bool clipped_ = false;
   bool in_frame_ = false;
   std::map<std::string, SpriteTexture> sprites_;
+  std::map<ScaledKey, SDL_Texture*> scaled_;
   SDL_Texture* white_ = nullptr;
   SDL_Texture* atlas_ = nullptr;
   std::map<char32_t, Glyph> glyphs_;
