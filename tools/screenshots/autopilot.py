@@ -12,6 +12,7 @@ script on standard output.
 import argparse
 import json
 import os
+import random
 import subprocess
 import sys
 import tempfile
@@ -90,21 +91,26 @@ def main():
         annotate(args.binary, args.annotate, args.seed, data_dir)
         return
     moves = []
+    backups = 0
     tried = [0]  # index of the next height to try, per segment
     while True:
         if len(moves) > 2000:
             sys.exit("no way found")
         k = tried[-1]
         if k >= len(TARGETS):
-            # Every target crashes: back up three segments and try their next targets.
-            for _ in range(min(3, len(moves))):
+            # Every target crashes: back up a few segments (more each time) and try again.
+            backups += 1
+            for _ in range(min(2 + backups % 6, len(moves))):
                 tried.pop()
                 moves.pop()
             if not moves and tried[-1] >= len(TARGETS):
                 sys.exit("every start crashes")
             tried[-1] += 1
             continue
-        candidate = moves + [TARGETS[k]]
+        # Each segment tries the targets in an order of its own, so that a dead end met again after
+        # backing up is not walked into the same way.
+        order = random.Random(len(moves) * 7919 + backups).sample(TARGETS, len(TARGETS))
+        candidate = moves + [order[k]]
         end = HOLD_FROM + len(candidate) * SEGMENT
         g = run(args.binary, candidate, args.seed, data_dir, end)
         if g["level_completed"] == 0 and g["level_has_started"] == 1:
