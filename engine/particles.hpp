@@ -86,16 +86,39 @@ class Particles {
   struct Emitter {
     double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
   };
+  // The particles of one type in a system, oldest first, one column per field; the live ones are
+  // [head..]. Those that die first are let go by moving head on, and the spent front is dropped only
+  // once it is as long as the rest.
+  struct Run {
+    Id type = -1;
+    std::vector<std::uint64_t> born;  // the order of making within the system
+    std::vector<double> x, y, speed, direction, size, orientation, wiggle_phase;
+    std::vector<double> unit_direction, unit_cos, unit_sin;
+    std::vector<int> age, life;
+    std::size_t head = 0;
+    std::size_t count() const { return born.size() - head; }
+    void push(const Particle& p, std::uint64_t order);
+    Particle get(std::size_t k) const;
+    void clear();
+    void drop_spent();
+    void keep_living();  // lets go of the particles whose age has reached their life
+    template <class F>
+    void each_column(F&& f);
+  };
   struct System {
     std::size_t room;
     double depth = 0;
     std::vector<Emitter> emitters;
-    // The system's particles, oldest first, are particles[head..]: those that die first are let go
-    // by moving head on, and the spent front is dropped only once it is as long as the rest.
-    mutable std::vector<Particle> particles;
-    mutable std::size_t head = 0;
-    void drop_spent() const;
+    std::vector<Run> runs;
+    std::uint64_t made = 0;  // particles made so far
+    // The particles in making order, filled when asked for.
+    mutable std::vector<Particle> listed;
+    std::size_t count() const;
+    // Calls f(run, index) for every live particle in making order.
+    template <class F>
+    void in_order(F&& f) const;
   };
+  void update_run(Run& run, const Type& type);
   Random& random_;
   std::map<Id, System> systems_;
   std::map<Id, Type> types_;
