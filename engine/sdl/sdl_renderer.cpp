@@ -89,7 +89,90 @@ SdlRenderer::~SdlRenderer() {
   if (surface_) SDL_FreeSurface(surface_);
 }
 
+void SdlRenderer::drop_world_canvas() {
+  if (in_world_canvas_) {
+    swap_canvases();
+    in_world_canvas_ = false;
+    transform_ = window_transform_;
+  }
+  for (auto& [name, sprite] : sprites_) {
+    if (sprite.parked) SDL_DestroyTexture(sprite.parked);
+    sprite.parked = nullptr;
+  }
+  for (auto& [key, texture] : world_.scaled) SDL_DestroyTexture(texture);
+  world_.scaled.clear();
+  if (world_.white) SDL_DestroyTexture(world_.white);
+  if (world_.atlas) SDL_DestroyTexture(world_.atlas);
+  if (world_.renderer) SDL_DestroyRenderer(world_.renderer);
+  if (world_.surface) SDL_FreeSurface(world_.surface);
+  world_ = WorldCanvas{};
+}
+
+void SdlRenderer::swap_canvases() {
+  std::swap(renderer_, world_.renderer);
+  std::swap(surface_, world_.surface);
+  std::swap(width_, world_.width);
+  std::swap(height_, world_.height);
+  std::swap(scaled_, world_.scaled);
+  std::swap(white_, world_.white);
+  std::swap(atlas_, world_.atlas);
+  for (auto& [name, sprite] : sprites_) std::swap(sprite.texture, sprite.parked);
+  clipped_ = false;
+  SDL_RenderSetClipRect(renderer_, nullptr);
+}
+
+bool SdlRenderer::start_world_canvas(const Rect& view, const Rect& port, int window_width,
+                                     int window_height, Colour clear) {
+  // Only a port that fills the window and shows the world enlarged gains from it; bars and
+  // reduced views keep the direct path.
+  bool fills = std::fabs(port.x) < 0.5 && std::fabs(port.y) < 0.5 &&
+               std::fabs(port.w - window_width) < 0.5 && std::fabs(port.h - window_height) < 0.5;
+  int w = int(std::lround(view.w)), h = int(std::lround(view.h));
+  if (!offscreen_ || !fills || w < 1 || h < 1 || w >= window_width || h >= window_height) {
+    if (world_.renderer) drop_world_canvas();  // the window changed: give the memory back
+    return false;
+  }
+  if (!world_.surface || world_.width != w || world_.height != h) {
+    drop_world_canvas();
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* renderer = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
+    if (!renderer) {
+      if (surface) SDL_FreeSurface(surface);
+      return false;
+    }
+    world_.renderer = renderer;
+    world_.surface = surface;
+    world_.width = w;
+    world_.height = h;
+  }
+  window_transform_ = transform_;
+  swap_canvases();
+  in_world_canvas_ = true;
+  transform_ = ViewTransform{view, Rect{0, 0, double(w), double(h)}};
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(renderer_, Uint8(colour_red(clear)), Uint8(colour_green(clear)),
+                         Uint8(colour_blue(clear)), 255);
+  SDL_RenderClear(renderer_);
+  return true;
+}
+
+void SdlRenderer::finish_world_canvas() {
+  if (!in_world_canvas_) return;
+  SDL_RenderFlush(renderer_);
+  SDL_Surface* world = surface_;
+  swap_canvases();
+  in_world_canvas_ = false;
+  transform_ = window_transform_;
+  SoftTarget target{static_cast<std::uint32_t*>(surface_->pixels), surface_->pitch / 4, surface_->w,
+                    surface_->h};
+  soft_scale(static_cast<const std::uint32_t*>(world->pixels), world->w, world->h, world->pitch / 4,
+             target);
+}
+
 void SdlRenderer::drop_textures() {
+  drop_world_canvas();
+  if (atlas_pixels_) SDL_FreeSurface(atlas_pixels_);
+  atlas_pixels_ = nullptr;
   for (auto& [key, texture] : scaled_) SDL_DestroyTexture(texture);
   scaled_.clear();
   for (auto& [name, sprite] : sprites_) {
@@ -211,7 +294,12 @@ void SdlRenderer::load_font() {
       SDL_BlitSurface(r.surface, nullptr, atlas, &dst);
     }
     atlas_ = SDL_CreateTextureFromSurface(renderer_, atlas);
-    SDL_FreeSurface(atlas);
+    if (offscreen_ && atlas_) {
+      if (atlas_pixels_) SDL_FreeSurface(atlas_pixels_);
+      atlas_pixels_ = atlas;
+    } else {
+      SDL_FreeSurface(atlas);
+    }
   }
   for (auto& r : rendered) SDL_FreeSurface(r.surface);
   if (!atlas_) {
@@ -238,7 +326,12 @@ double SdlRenderer::text_width(const std::string& line) const {
 
 SdlRenderer::SpriteTexture& SdlRenderer::sprite_texture(const Sprite& sprite) {
   auto it = sprites_.find(sprite.name);
-  if (it != sprites_.end()) return it->second;
+  if (it != sprites_.end()) {
+    SpriteTexture& t = it->second;
+    // A canvas's own renderer makes its texture the first time it draws the sprite.
+    if (!t.texture && t.pixels) t.texture = SDL_CreateTextureFromSurface(renderer_, t.pixels);
+    return t;
+  }
   SpriteTexture& t = sprites_[sprite.name];
   std::string file = assets_.sprite_file(sprite.name).string();
   SDL_Surface* surface = IMG_Load(file.c_str());
@@ -294,19 +387,23 @@ SDL_Texture* SdlRenderer::white_texture() {
 
 void SdlRenderer::begin_frame(const Rect& view, const Rect& port, int window_width,
                               int window_height, Colour clear) {
+  finish_world_canvas();  // a frame left unfinished
   make_canvas(std::max(1, window_width), std::max(1, window_height));
   transform_ = ViewTransform{view, port};
   SDL_SetRenderTarget(renderer_, canvas_);
   SDL_RenderSetClipRect(renderer_, nullptr);
   clipped_ = false;
+  in_frame_ = true;
+  // The scaled world covers the whole window: only the direct path needs the window cleared.
+  if (start_world_canvas(view, port, window_width, window_height, clear)) return;
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(renderer_, Uint8(colour_red(clear)), Uint8(colour_green(clear)),
                          Uint8(colour_blue(clear)), 255);
   SDL_RenderClear(renderer_);
-  in_frame_ = true;
 }
 
 void SdlRenderer::end_frame() {
+  finish_world_canvas();
   in_frame_ = false;
   SDL_RenderSetClipRect(renderer_, nullptr);
   clipped_ = false;
@@ -360,6 +457,7 @@ void SdlRenderer::clip_for(const DrawCall& call) {
 
 void SdlRenderer::draw(const DrawCall& call) {
   if (!in_frame_) return;
+  if (in_world_canvas_ && call.layer != Layer::world) finish_world_canvas();
   clip_for(call);
   switch (call.kind) {
     case DrawCall::Kind::sprite: draw_sprite(call); break;
@@ -539,14 +637,15 @@ void SdlRenderer::draw_background(const DrawCall& call) {
         int x1 = int(std::floor(start_x + i * tw)), x2 = int(std::floor(start_x + (i + 1) * tw));
         if (x1 >= width_) break;
         if (x2 <= x1) continue;
-        SDL_Texture* scaled = scaled_texture(s, t, whole, x2 - x1, y2 - y1);
+        bool same = x2 - x1 == s.width && y2 - y1 == s.height;
+        SDL_Texture* scaled = same ? t.texture : scaled_texture(s, t, whole, x2 - x1, y2 - y1);
         if (!scaled) {
           done = i > 0;  // nothing drawn yet: SDL draws the row as usual
           if (!done) break;
           continue;
         }
         SDL_SetTextureBlendMode(scaled, t.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-        SDL_Rect from{0, clip_top - y1, x2 - x1, clip_bottom - clip_top};
+        SDL_Rect from{same ? frame_x : 0, clip_top - y1, x2 - x1, clip_bottom - clip_top};
         SDL_Rect to{x1, clip_top, x2 - x1, clip_bottom - clip_top};
         SDL_RenderCopy(renderer_, scaled, &from, &to);
       }
@@ -562,6 +661,10 @@ void SdlRenderer::draw_background(const DrawCall& call) {
 }
 
 void SdlRenderer::draw_text(const DrawCall& call) {
+  if (!atlas_ && atlas_pixels_) {
+    atlas_ = SDL_CreateTextureFromSurface(renderer_, atlas_pixels_);
+    if (atlas_) SDL_SetTextureBlendMode(atlas_, SDL_BLENDMODE_BLEND);
+  }
   if (!atlas_ || call.alpha <= 0 || call.text.empty()) return;
   auto lines = layout_text(call.text, 0, 0, call.xscale, call.yscale, call.halign, call.valign,
                            line_height_, [this](const std::string& l) { return text_width(l); });

@@ -57,6 +57,7 @@ class SdlRenderer : public CanvasRenderer {
     SoftImage image;  // offscreen only: the pixels, premultiplied, for the own blitter
     SDL_Surface* pixels = nullptr;  // offscreen only: the picture, for scaled copies
     bool opaque = false;            // every pixel fully opaque
+    SDL_Texture* parked = nullptr;  // offscreen: the texture of the canvas not drawn on now
   };
   // Offscreen: a sprite frame scaled once to a whole-pixel size, so that repeated scaled copies
   // become plain blits.
@@ -66,6 +67,24 @@ class SdlRenderer : public CanvasRenderer {
     int dw, dh;      // scaled size
     auto operator<=>(const ScaledKey&) const = default;
   };
+
+  // Offscreen, a world seen larger than the view is drawn at the view's own size on a canvas of
+  // its own (with its own software renderer and textures) and scaled to the window once, before
+  // the first call of another layer; the GUI and overlay layers stay at the window's resolution.
+  struct WorldCanvas {
+    SDL_Renderer* renderer = nullptr;
+    SDL_Surface* surface = nullptr;
+    int width = 0, height = 0;
+    std::map<ScaledKey, SDL_Texture*> scaled;
+    SDL_Texture* white = nullptr;
+    SDL_Texture* atlas = nullptr;
+  };
+  bool start_world_canvas(const Rect& view, const Rect& port, int window_width, int window_height,
+                          Colour clear);
+  void finish_world_canvas();
+  // Exchanges what draws now (renderer, surface, textures) with the world canvas.
+  void swap_canvases();
+  void drop_world_canvas();
 
   void make_canvas(int width, int height);
   // Offscreen: a new backing surface of this size and a software renderer drawing into it (the
@@ -110,6 +129,10 @@ class SdlRenderer : public CanvasRenderer {
   std::map<ScaledKey, SDL_Texture*> scaled_;
   SDL_Texture* white_ = nullptr;
   SDL_Texture* atlas_ = nullptr;
+  SDL_Surface* atlas_pixels_ = nullptr;  // offscreen: the glyphs, to make the atlas for a canvas
+  WorldCanvas world_;
+  bool in_world_canvas_ = false;
+  ViewTransform window_transform_;  // while in_world_canvas_
   std::map<char32_t, Glyph> glyphs_;
   TTF_Font* font_ = nullptr;
   double line_height_ = 32;

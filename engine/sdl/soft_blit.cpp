@@ -4,6 +4,10 @@
 #include <cmath>
 #include <numbers>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace engine {
 
 SoftImage premultiplied(int width, int height, const std::uint32_t* pixels, int pitch) {
@@ -118,6 +122,155 @@ void soft_copy(const SoftImage& image, const SoftCopy& copy, SoftTarget& target,
       }
       auto byte = [](float c) { return std::uint32_t(std::min(255.0f, c + 0.5f)); };
       row[x] = (da << 24) | (byte(dr) << 16) | (byte(dg) << 8) | byte(db);
+    }
+  }
+}
+
+namespace {
+
+// One texel pair and the weight (0..256) of the second, for a destination pixel or row.
+struct Tap {
+  int first = 0, second = 0;
+  std::uint32_t weight = 0;
+};
+
+std::vector<Tap> taps(int from, int to) {
+  std::vector<Tap> out(std::size_t(std::max(0, to)));
+  double step = double(from) / double(to);
+  for (int k = 0; k < to; ++k) {
+    double at = (k + 0.5) * step - 0.5;
+    Tap& t = out[std::size_t(k)];
+    if (at <= 0) {
+      t = Tap{0, 0, 0};
+    } else if (at >= from - 1) {
+      t = Tap{from - 1, from - 1, 0};
+    } else {
+      int first = int(at);
+      auto weight = std::uint32_t(std::lround((at - first) * 256));
+      if (weight >= 256) {
+        t = Tap{first + 1, first + 1, 0};
+      } else {
+        t = Tap{first, first + 1, weight};
+      }
+    }
+  }
+  return out;
+}
+
+// A pixel spread to four 16-bit lanes, in memory order (blue, green, red, alpha).
+std::uint64_t spread(std::uint32_t p) {
+  std::uint64_t v = p;
+  return (v & 0xFFu) | ((v & 0xFF00u) << 8) | ((v & 0xFF0000u) << 16) | ((v & 0xFF000000u) << 24);
+}
+
+}  // namespace
+
+void soft_scale(const std::uint32_t* pixels, int width, int height, int pitch, SoftTarget& target) {
+  int tw = target.width, th = target.height;
+  if (!pixels || width < 1 || height < 1 || tw < 1 || th < 1) return;
+  std::vector<Tap> across = taps(width, tw), down = taps(height, th);
+  // A source row scaled across: each lane holds its channel times 256.
+  std::vector<std::uint64_t> spread_row(std::size_t(width) + 1);
+  std::vector<std::uint64_t> rows[2] = {std::vector<std::uint64_t>(std::size_t(tw) + 1),
+                                        std::vector<std::uint64_t>(std::size_t(tw) + 1)};
+  int row_of[2] = {-1, -1};
+#if defined(__SSE2__)
+  // Each destination pixel reads two neighbouring texels in one go: the last texel is reached
+  // as the second of its pair, with all the weight.
+  std::vector<std::uint16_t> weights;  // eight lanes a pixel: four of the first texel, four of the second
+  if (width >= 2) {
+    weights.resize(std::size_t(tw) * 8);
+    for (int x = 0; x < tw; ++x) {
+      Tap& t = across[std::size_t(x)];
+      if (t.second == t.first) {
+        bool last = t.first == width - 1;
+        t.first = last ? width - 2 : t.first;
+        t.weight = last ? 256 : 0;
+      }
+      for (int lane = 0; lane < 4; ++lane) {
+        weights[std::size_t(x) * 8 + std::size_t(lane)] = std::uint16_t(256 - t.weight);
+        weights[std::size_t(x) * 8 + 4 + std::size_t(lane)] = std::uint16_t(t.weight);
+      }
+    }
+  }
+#endif
+  auto scale_row = [&](int y, std::vector<std::uint64_t>& out) {
+    const std::uint32_t* src = pixels + std::size_t(y) * std::size_t(pitch);
+#if defined(__SSE2__)
+    if (width >= 2) {
+      const __m128i zero = _mm_setzero_si128();
+      auto pair = [&](int x) {
+        const Tap& t = across[std::size_t(x)];
+        __m128i p = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + t.first));
+        __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights.data() + std::size_t(x) * 8));
+        p = _mm_mullo_epi16(_mm_unpacklo_epi8(p, zero), w);
+        return _mm_add_epi16(p, _mm_srli_si128(p, 8));
+      };
+      int x = 0;
+      for (; x + 2 <= tw; x += 2) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out.data() + x),
+                         _mm_unpacklo_epi64(pair(x), pair(x + 1)));
+      }
+      if (x < tw) _mm_storel_epi64(reinterpret_cast<__m128i*>(out.data() + x), pair(x));
+      return;
+    }
+#endif
+    for (int x = 0; x < width; ++x) spread_row[std::size_t(x)] = spread(src[x]);
+    for (int x = 0; x < tw; ++x) {
+      const Tap& t = across[std::size_t(x)];
+      out[std::size_t(x)] = spread_row[std::size_t(t.first)] * (256 - t.weight) +
+                            spread_row[std::size_t(t.second)] * t.weight;
+    }
+  };
+  auto row = [&](int y) -> const std::uint64_t* {
+    for (int k = 0; k < 2; ++k) {
+      if (row_of[k] == y) return rows[k].data();
+    }
+    // Rows are asked for in order: the older of the two gives way.
+    int k = row_of[0] < row_of[1] ? 0 : 1;
+    scale_row(y, rows[k]);
+    row_of[k] = y;
+    return rows[k].data();
+  };
+  for (int y = 0; y < th; ++y) {
+    const Tap& t = down[std::size_t(y)];
+    const std::uint64_t* a = row(t.first);
+    const std::uint64_t* b = t.weight != 0 ? row(t.second) : a;
+    auto* out = target.pixels + std::size_t(y) * std::size_t(target.pitch);
+    auto wa = std::uint16_t((256 - t.weight) << 8), wb = std::uint16_t(t.weight << 8);
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i half = _mm_set1_epi16(128);
+    if (t.weight == 0) {
+      for (; x + 4 <= tw; x += 4) {
+        __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
+        __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x + 2));
+        lo = _mm_srli_epi16(_mm_adds_epu16(lo, half), 8);
+        hi = _mm_srli_epi16(_mm_adds_epu16(hi, half), 8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(lo, hi));
+      }
+    } else {
+      const __m128i ka = _mm_set1_epi16(short(wa)), kb = _mm_set1_epi16(short(wb));
+      auto mixed = [&](int at) {
+        __m128i pa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at));
+        __m128i pb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at));
+        __m128i sum = _mm_adds_epu16(_mm_mulhi_epu16(pa, ka), _mm_mulhi_epu16(pb, kb));
+        return _mm_srli_epi16(_mm_adds_epu16(sum, half), 8);
+      };
+      for (; x + 4 <= tw; x += 4) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(mixed(x), mixed(x + 2)));
+      }
+    }
+#endif
+    for (; x < tw; ++x) {
+      std::uint32_t p = 0;
+      for (int lane = 0; lane < 4; ++lane) {
+        std::uint32_t va = std::uint32_t(a[x] >> (16 * lane)) & 0xFFFF;
+        std::uint32_t vb = std::uint32_t(b[x] >> (16 * lane)) & 0xFFFF;
+        std::uint32_t v = t.weight == 0 ? va : ((va * wa) >> 16) + ((vb * wb) >> 16);
+        p |= std::min<std::uint32_t>(255, (v + 128) >> 8) << (8 * lane);
+      }
+      out[x] = p;
     }
   }
 }

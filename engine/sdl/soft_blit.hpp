@@ -41,4 +41,9 @@ SoftImage premultiplied(int width, int height, const std::uint32_t* pixels, int 
 
 void soft_copy(const SoftImage& image, const SoftCopy& copy, SoftTarget& target, SoftClip clip);
 
+// Scales a whole picture of 0xAARRGGBB pixels (`pitch` pixels a row) to cover the whole target,
+// replacing what was there, with bilinear sampling (texel centres on texel centres; the edges
+// continue the outermost texels).
+void soft_scale(const std::uint32_t* pixels, int width, int height, int pitch, SoftTarget& target);
+
 }  // namespace engine
