@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "frontend/online/login_callback.hpp"
-#include "frontend/online/ranking.hpp"
+#include "game/run/ranking.hpp"
 
 namespace flarnwick {
 

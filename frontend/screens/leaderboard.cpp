@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "frontend/online/ranking.hpp"
+#include "game/run/ranking.hpp"
 
 namespace flarnwick {
 

@@ -74,7 +74,5 @@ class Controller_obj : public GameObject {
   void draw_debug_overlay();
 };
 
-// A player name without its six leading digits, as the game shows it.
-std::string shown_player_name(const std::string& player_name);
 
 }  // namespace flarnwick

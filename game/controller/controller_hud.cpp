@@ -6,6 +6,7 @@
 
 #include "frontend/controls/logos.hpp"
 #include "game/controller/controller.hpp"
+#include "game/run/ranking.hpp"
 #include "game/run/run.hpp"
 
 namespace flarnwick {
@@ -60,18 +61,6 @@ bool local_scores_only(const GameObject& self) {
 
 }  // namespace
 
-std::string shown_player_name(const std::string& player_name) {
-  // Skip six characters (UTF-8 code points, though the digits are plain ASCII).
-  std::size_t pos = 0;
-  for (int skipped = 0; skipped < 6 && pos < player_name.size(); ++skipped) {
-    ++pos;
-    while (pos < player_name.size() &&
-           (static_cast<unsigned char>(player_name[pos]) & 0xC0) == 0x80) {
-      ++pos;
-    }
-  }
-  return player_name.substr(pos);
-}
 
 void Controller_obj::on_draw_gui() {
   engine::Game& g = game();
@@ -148,9 +137,8 @@ void Controller_obj::draw_game_over() {
     text_at(g, s, 512, 320, own_high_score, 0.7);
   } else if (fw().online().logged_in()) {
     const services::Online& online = fw().online();
-    int position = online.position_of(kLeaderboard, "Guest_" + gl.player_name);
-    int rank = position == -1 ? online.entry_count(kLeaderboard) : position + 1;
-    p_name = shown_player_name(gl.player_name);
+    int rank = own_rank(online, gl.player_name);
+    p_name = own_shown_name(gl.player_name);
     text_at(g, s, 512, 292, "YOUR ONLINE RANKING", 0.6);
     text_at(g, s, 512, 320, std::to_string(rank) + ". " + p_name + "  -  " + whole(gl.high_score),
             0.7);
@@ -177,7 +165,7 @@ void Controller_obj::draw_title_texts() {
     text_at(g, s, 832, 96, "HIGH SCORE#" + whole(gl.high_score), 0.9);
     text_at(g, s, 832, 192, "LAST SCORE#" + whole(gl.last_score), 0.7);
   } else {
-    p_name = shown_player_name(gl.player_name);
+    p_name = own_shown_name(gl.player_name);
     text_at(g, s, 512, 256, p_name, 0.8);
     text_at(g, s, 512, 296, "Last score : " + whole(gl.last_score), 0.6);
   }

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "frontend/online/ranking.hpp"
+#include "game/run/ranking.hpp"
 #include "frontend/screens/leaderboard.hpp"
 #include "support/fake_online.hpp"
 #include "support/game_fixture.hpp"

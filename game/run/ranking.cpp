@@ -1,10 +1,16 @@
-#include "frontend/online/ranking.hpp"
+#include "game/run/ranking.hpp"
 
 namespace flarnwick {
 
 namespace {
+// Without the first six characters (code points, though the digits are plain ASCII).
 std::string without_digits(const std::string& name) {
-  return name.size() > 6 ? name.substr(6) : std::string();
+  std::size_t pos = 0;
+  for (int skipped = 0; skipped < 6 && pos < name.size(); ++skipped) {
+    ++pos;
+    while (pos < name.size() && (static_cast<unsigned char>(name[pos]) & 0xC0) == 0x80) ++pos;
+  }
+  return name.substr(pos);
 }
 }  // namespace
 
