@@ -26,11 +26,8 @@
 namespace flarnwick_bench {
 
 inline std::vector<engine::RoomDef> real_rooms() {
-  std::ifstream in(std::string(FLARNWICK_ASSET_DIR) + "/rooms.txt");
-  std::stringstream text;
-  text << in.rdbuf();
   std::string error;
-  return engine::parse_rooms(text.str(), error);
+  return engine::load_rooms(std::string(FLARNWICK_ASSET_DIR) + "/rooms.txt", error);
 }
 
 // Writes the settings of a player who has played before: name stored, static levels, no sound.

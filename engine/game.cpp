@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <iterator>
 #include <numbers>
+#include <fstream>
 #include <sstream>
 #include <stdexcept>
 
@@ -111,6 +112,17 @@ std::vector<RoomDef> parse_rooms(const std::string& text, std::string& error) {
   }
   if (rooms.empty()) error = "no rooms";
   return rooms;
+}
+
+std::vector<RoomDef> load_rooms(const std::filesystem::path& file, std::string& error) {
+  std::ifstream in(file);
+  if (!in) {
+    error = "cannot read " + file.string();
+    return {};
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  return parse_rooms(text.str(), error);
 }
 
 // ---------------------------------------------------------------- the game

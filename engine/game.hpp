@@ -78,6 +78,8 @@ struct RoomDef {
 // Reads the room list: `room NAME [persistent] [speed N] [size W H] [view X Y W H] [colour C]`,
 // then `background SPRITE [hspeed H]` and `place CLASS X Y` lines for that room; `#` comments.
 std::vector<RoomDef> parse_rooms(const std::string& text, std::string& error);
+// Reads and parses a room-list file; an unreadable file is an error too.
+std::vector<RoomDef> load_rooms(const std::filesystem::path& file, std::string& error);
 
 // Input that reaches the game from a window or a script, applied at the start of the next frame.
 struct InputEvent {

@@ -296,16 +296,8 @@ std::unique_ptr<Session> Session::open(const Options& options, const GameFactory
   config.log = [self](const std::string& line) { self->log(line); };
   config.record_draws = !options.dump_draws.empty();
 
-  std::ifstream rooms_in(config.asset_dir / factory.rooms_file);
-  if (!rooms_in) {
-    std::cerr << "cannot read " << (config.asset_dir / factory.rooms_file) << "\n";
-    exit_code = 1;
-    return nullptr;
-  }
-  std::stringstream rooms_text;
-  rooms_text << rooms_in.rdbuf();
   std::string error;
-  auto rooms = parse_rooms(rooms_text.str(), error);
+  auto rooms = load_rooms(config.asset_dir / factory.rooms_file, error);
   if (!error.empty()) {
     std::cerr << error << "\n";
     exit_code = 1;

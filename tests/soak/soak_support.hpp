@@ -105,11 +105,8 @@ class Service {
 };
 
 inline std::vector<engine::RoomDef> real_rooms() {
-  std::ifstream in(std::string(FLARNWICK_ASSET_DIR) + "/rooms.txt");
-  std::stringstream text;
-  text << in.rdbuf();
   std::string error;
-  return engine::parse_rooms(text.str(), error);
+  return engine::load_rooms(std::string(FLARNWICK_ASSET_DIR) + "/rooms.txt", error);
 }
 
 inline void write_player(const fs::path& data_dir, double high_score) {

@@ -17,11 +17,8 @@ std::unique_ptr<flarnwick::Flarnwick> browser_game(const std::filesystem::path& 
   config.seed = 1;
   config.data_dir = data;
   config.asset_dir = FLARNWICK_ASSET_DIR;
-  std::ifstream in(std::string(FLARNWICK_ASSET_DIR) + "/rooms.txt");
-  std::stringstream text;
-  text << in.rdbuf();
   std::string error;
-  auto rooms = engine::parse_rooms(text.str(), error);
+  auto rooms = engine::load_rooms(std::string(FLARNWICK_ASSET_DIR) + "/rooms.txt", error);
   auto audio = std::make_unique<engine::SilentAudio>([](const std::string&) { return 0.0; });
   auto backend = std::make_unique<engine::HeadlessBackend>(1024, 768, nullptr, std::move(audio));
   auto game = std::make_unique<flarnwick::Flarnwick>(config, rooms, std::move(backend));

@@ -56,11 +56,8 @@ class TestGame {
     config.log = [this](const std::string& line) { log.push_back(line); };
     std::vector<engine::RoomDef> rooms;
     if (options.rooms == "real") {
-      std::ifstream in(std::string(FLARNWICK_ASSET_DIR) + "/rooms.txt");
-      std::stringstream text;
-      text << in.rdbuf();
       std::string error;
-      rooms = engine::parse_rooms(text.str(), error);
+      rooms = engine::load_rooms(std::string(FLARNWICK_ASSET_DIR) + "/rooms.txt", error);
     } else {
       engine::RoomDef room;
       room.name = "Test_room";
