@@ -1,0 +1,31 @@
+#include "frontend/startup/game_factory.hpp"
+
+#include <cstdlib>
+
+#include "frontend/online/network_host.hpp"
+#include "game/flarnwick.hpp"
+#include "services/ads/simulated_network.hpp"
+
+namespace flarnwick {
+
+engine::GameFactory game_factory() {
+  engine::GameFactory factory;
+  factory.make = [](engine::GameConfig config, std::vector<engine::RoomDef> rooms,
+                    std::unique_ptr<engine::Backend> backend, const engine::Options& options) {
+    DeploymentSettings settings;
+    if (!options.online_host.empty()) settings.online_host = options.online_host;
+    if (const char* fail = std::getenv("FLARNWICK_ADS_FAIL"); fail && *fail == '1') {
+      settings.ads_fail_loads = true;
+    }
+    auto game = std::make_unique<Flarnwick>(std::move(config), std::move(rooms), std::move(backend),
+                                            settings);
+    use_network_online(*game, settings.online_host);
+    services::AdSettings ads;
+    ads.fail_loads = settings.ads_fail_loads;
+    game->set_ads(std::make_unique<services::SimulatedAdvertising>(*game, ads));
+    return std::unique_ptr<engine::Game>(std::move(game));
+  };
+  return factory;
+}
+
+}  // namespace flarnwick
