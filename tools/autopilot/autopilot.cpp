@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/math.hpp"
 #include "engine/runner.hpp"
 #include "frontend/startup/game_factory.hpp"
 #include "game/flarnwick.hpp"
@@ -168,6 +169,8 @@ bool fly(const Settings& s, std::vector<Choice>& plan,
   Target held{640, 360};
   std::size_t next_choice = 0;
   std::int64_t reached_at = -1;
+  std::vector<std::string> levels;  // where each level begins, for the script's reader
+  double level = 0;
   while (true) {
     std::int64_t f = flight.frame();
     if (f + 1 >= kHoldFrom && (f + 1 - kHoldFrom) % kDecideEvery == 0) {
@@ -182,9 +185,11 @@ bool fly(const Settings& s, std::vector<Choice>& plan,
         int best = -1;
         double best_distance = 0;
         for (std::size_t k = 0; k < allowed.size(); ++k) {
-          // Letting go costs the run its speed: only when it lives longer than every hold.
+          // Among equals: a target near the one held and near the middle of the window, where the
+          // bird is in full view. Letting go costs the run its speed: only when it lives longest.
+          const Target& t = allowed[k];
           double d =
-              allowed[k].let_go ? 1e9 : std::hypot(allowed[k].x - held.x, allowed[k].y - held.y);
+              t.let_go ? 1e9 : std::hypot(t.x - held.x, t.y - held.y) + 2 * std::abs(t.y - 400);
           if (best < 0 || lived[k] > lived[best] ||
               (lived[k] == lived[best] && d < best_distance)) {
             best = static_cast<int>(k);
@@ -212,10 +217,17 @@ bool fly(const Settings& s, std::vector<Choice>& plan,
       std::cerr << "autopilot: the bird died where a child lived (frame " << f + 1 << ")\n";
       std::exit(1);
     }
-    if (reached_at < 0 && flight.global().level_on >= s.level) reached_at = flight.frame();
+    if (flight.global().level_on != level) {
+      level = flight.global().level_on;
+      levels.push_back("# level " + engine::number_text(level) + " from frame " +
+                       std::to_string(flight.frame()));
+    }
+    if (reached_at < 0 && level >= s.level) reached_at = flight.frame();
     if (reached_at >= 0 && flight.frame() >= reached_at + s.extra) break;
   }
   script = flight.script();
+  script.insert(script.end(), levels.begin(), levels.end());
+  script.push_back("# the flight ends at frame " + std::to_string(flight.frame()));
   return true;
 }
 
