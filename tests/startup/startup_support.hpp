@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -57,6 +59,33 @@ inline bool dialog_open(TestGame& game) { return game->dialogs().text_open(); }
 inline std::string file_text(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+struct BinaryRun {
+  int exit_code = -1;
+  std::string state;  // the state dump at the end of the run
+};
+
+// Runs the game binary headless for a number of frames on a data folder, with an input script and
+// further options (such as `--seed 2`).
+inline BinaryRun run_binary(const std::filesystem::path& data, std::int64_t frames,
+                            const std::string& script, const std::string& options = "") {
+  namespace fs = std::filesystem;
+  fs::path work = data.parent_path() / (data.filename().string() + "-run");
+  fs::create_directories(work);
+  fs::path input = work / "input.txt";
+  std::ofstream(input) << script;
+  fs::path dump = work / "out.json";
+  std::string command = std::string("'") + FLARNWICK_BINARY + "' --headless --data-dir '" +
+                        data.string() + "' --input '" + input.string() + "' --frames " +
+                        std::to_string(frames) + " --dump-state '" + dump.string() + "' --log '" +
+                        (work / "log.txt").string() + "' " + options;
+  BinaryRun run;
+  run.exit_code = std::system(command.c_str());
+  run.state = file_text(dump);
+  std::error_code error;
+  fs::remove_all(work, error);
+  return run;
 }
 
 inline engine::IniFile stored_settings(TestGame& game) {

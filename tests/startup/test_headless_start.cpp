@@ -10,34 +10,12 @@
 #include "startup/startup_support.hpp"
 
 namespace fs = std::filesystem;
+using startup_testing::BinaryRun;
 using startup_testing::data_folder;
 using startup_testing::file_text;
+using startup_testing::run_binary;
 
 namespace {
-
-struct BinaryRun {
-  int exit_code = -1;
-  std::string state;  // the state dump at the end of the run
-};
-
-// Runs the binary headless for a number of frames on a data folder, with an optional input script.
-BinaryRun run_binary(const fs::path& data, int frames, const std::string& script) {
-  fs::path work = data.parent_path() / (data.filename().string() + "-run");
-  fs::create_directories(work);
-  fs::path input = work / "input.txt";
-  std::ofstream(input) << script;
-  fs::path dump = work / "out.json";
-  std::string command = std::string("'") + FLARNWICK_BINARY + "' --headless --data-dir '" +
-                        data.string() + "' --input '" + input.string() + "' --frames " +
-                        std::to_string(frames) + " --dump-state '" + dump.string() + "' --log '" +
-                        (work / "log.txt").string() + "'";
-  BinaryRun run;
-  run.exit_code = std::system(command.c_str());
-  run.state = file_text(dump);
-  std::error_code error;
-  fs::remove_all(work, error);
-  return run;
-}
 
 std::string dumped_text(const std::string& json, const std::string& key) {
   std::smatch m;

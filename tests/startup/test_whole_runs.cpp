@@ -1,0 +1,59 @@
+// Whole runs of the game binary from scripted input: the same input flies the same run, and the
+// flight behind the README's screenshots still reaches level 10.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+
+#include "startup/startup_support.hpp"
+
+namespace fs = std::filesystem;
+using startup_testing::BinaryRun;
+using startup_testing::data_folder;
+using startup_testing::file_text;
+using startup_testing::run_binary;
+
+namespace {
+
+double dumped_number(const std::string& json, const std::string& key) {
+  std::smatch m;
+  std::regex pattern("\"" + key + "\":(-?[0-9.]+)");
+  return std::regex_search(json, m, pattern) ? std::stod(m[1].str()) : -1;
+}
+
+}  // namespace
+
+TEST(WholeRun, AHeldPointerWithStaticLevelsFliesTheSameRunTwice) {
+  // The name, the start control, then the pointer held at one point for 25,000 frames.
+  const std::string script =
+      "80 dialog ok Pilot\n250 press 1040 520\n252 release 1040 520\n320 press 420 330\n";
+  const std::string settings = "[gamedata]\nstatic_levels=1\n";
+  fs::path first = data_folder(settings), second = data_folder(settings);
+  BinaryRun a = run_binary(first, 25320, script, "--seed 7");
+  BinaryRun b = run_binary(second, 25320, script, "--seed 7");
+  ASSERT_EQ(a.exit_code, 0);
+  ASSERT_EQ(b.exit_code, 0);
+  EXPECT_EQ(a.state, b.state);
+  // The run reached level 10 or crashed trying.
+  EXPECT_TRUE(dumped_number(a.state, "level_on") == 10 ||
+              dumped_number(a.state, "level_completed") == 1)
+      << a.state.substr(0, 800);
+  EXPECT_GE(dumped_number(a.state, "level_on"), 1);
+  fs::remove_all(first);
+  fs::remove_all(second);
+}
+
+TEST(WholeRun, TheScreenshotFlightReachesLevelTenAlive) {
+  const fs::path flight = fs::path(FLARNWICK_SOURCE_DIR) / "tools/screenshots/fly_to_level10.txt";
+  const std::string script = file_text(flight);
+  std::smatch end;
+  ASSERT_TRUE(std::regex_search(script, end, std::regex("# the flight ends at frame ([0-9]+)")));
+  fs::path data = data_folder(std::nullopt);
+  BinaryRun run = run_binary(data, std::stoll(end[1].str()), script, "--seed 2");
+  ASSERT_EQ(run.exit_code, 0);
+  EXPECT_EQ(dumped_number(run.state, "level_on"), 10);
+  EXPECT_EQ(dumped_number(run.state, "level_completed"), 0);
+  EXPECT_EQ(dumped_number(run.state, "level_has_started"), 1);
+  fs::remove_all(data);
+}
