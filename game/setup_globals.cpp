@@ -98,7 +98,7 @@ void Setup_Globals_scr(Flarnwick& fw) {
   g.high_score = 0;
   g.last_score = 0;
   g.player_name = kNoNameSet;
-  g.player_name_x = "0";
+  g.player_name_x = std::string(1, '0');  // GCC 12 -O3 sees a false overlap in "0"
   g.distance_moved = 0;
 
   if (fw.storage().file_exists(kSettingsFile)) load_settings(fw);
