@@ -90,7 +90,8 @@ double Assets::sound_seconds(const std::string& name) const {
   double seconds = 0;
   std::ifstream in(sound_file(name), std::ios::binary);
   char header[12];
-  if (in.read(header, 12) && std::string(header, 4) == "RIFF" && std::string(header + 8, 4) == "WAVE") {
+  if (in.read(header, 12) && std::string(header, 4) == "RIFF" &&
+      std::string(header + 8, 4) == "WAVE") {
     std::uint32_t byte_rate = 0;
     char chunk[8];
     while (in.read(chunk, 8)) {

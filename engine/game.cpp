@@ -3,11 +3,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <iterator>
-#include <numbers>
 #include <fstream>
+#include <iterator>
+#include <limits>
+#include <numbers>
 #include <sstream>
 #include <stdexcept>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/dialogs.hpp"
 #include "engine/particles.hpp"
@@ -18,10 +23,14 @@ namespace engine {
 
 const char* platform_name(Platform p) {
   switch (p) {
-    case Platform::desktop: return "desktop";
-    case Platform::android: return "android";
-    case Platform::ios: return "ios";
-    case Platform::win8: return "win8";
+    case Platform::desktop:
+      return "desktop";
+    case Platform::android:
+      return "android";
+    case Platform::ios:
+      return "ios";
+    case Platform::win8:
+      return "win8";
   }
   return "desktop";
 }
@@ -83,13 +92,19 @@ std::vector<RoomDef> parse_rooms(const std::string& text, std::string& error) {
       if (!(words >> room.name)) return fail("a room needs a name");
       while (words >> word) {
         bool ok = true;
-        if (word == "persistent") room.persistent = true;
-        else if (word == "speed") ok = bool(words >> room.speed) && room.speed > 0;
-        else if (word == "size") ok = bool(words >> room.width >> room.height);
-        else if (word == "view") ok = bool(words >> room.view.x >> room.view.y >> room.view.w >> room.view.h) &&
-                                     room.view.w > 0 && room.view.h > 0;
-        else if (word == "colour") ok = bool(words >> room.colour);
-        else return fail("unknown room setting " + word);
+        if (word == "persistent")
+          room.persistent = true;
+        else if (word == "speed")
+          ok = bool(words >> room.speed) && room.speed > 0;
+        else if (word == "size")
+          ok = bool(words >> room.width >> room.height);
+        else if (word == "view")
+          ok = bool(words >> room.view.x >> room.view.y >> room.view.w >> room.view.h) &&
+               room.view.w > 0 && room.view.h > 0;
+        else if (word == "colour")
+          ok = bool(words >> room.colour);
+        else
+          return fail("unknown room setting " + word);
         if (!ok) return fail("bad value for " + word);
       }
       rooms.push_back(room);
@@ -224,6 +239,7 @@ Instance* Game::create(const ClassInfo& cls, double x, double y) {
   owned_.push_back(std::move(made));
   list_of(*inst).push_back(inst);
   order_.push_back(inst);  // the newest id, so creation order holds
+  order_classes_.push_back(inst->class_);
   by_id_[inst->id_] = inst;
   inst->on_create();
   return inst;
@@ -240,7 +256,11 @@ void Game::rebuild_order() {
   order_.clear();
   order_.reserve(persistent_.size() + room_list.size());
   std::merge(persistent_.begin(), persistent_.end(), room_list.begin(), room_list.end(),
-             std::back_inserter(order_), [](const Instance* a, const Instance* b) { return a->id_ < b->id_; });
+             std::back_inserter(order_),
+             [](const Instance* a, const Instance* b) { return a->id_ < b->id_; });
+  order_classes_.clear();
+  for (const Instance* i : order_) order_classes_.push_back(i->class_);
+  ++order_epoch_;
 }
 
 template <class F>
@@ -249,6 +269,16 @@ void Game::each(F&& fn) {
   // `count` and wait for the next phase.
   const std::size_t count = order_.size();
   for (std::size_t k = 0; k < count; ++k) {
+    Instance* i = order_[k];
+    if (i->alive_) fn(*i);
+  }
+}
+
+template <class W, class F>
+void Game::each_where(W&& wants, F&& fn) {
+  const std::size_t count = order_.size();
+  for (std::size_t k = 0; k < count; ++k) {
+    if (!wants(*order_classes_[k])) continue;
     Instance* i = order_[k];
     if (i->alive_) fn(*i);
   }
@@ -264,39 +294,76 @@ std::vector<Instance*> Game::instances() const {
 }
 
 std::size_t Game::instance_count() const {
-  return std::size_t(std::count_if(order_.begin(), order_.end(), [](const Instance* i) { return i->alive_; }));
+  return std::size_t(
+      std::count_if(order_.begin(), order_.end(), [](const Instance* i) { return i->alive_; }));
+}
+
+const Game::Members& Game::members_of(const ClassInfo& cls) const {
+  Members* found = nullptr;
+  for (Members& m : members_) {
+    if (m.cls == &cls) found = &m;
+  }
+  if (!found) {
+    members_.emplace_back();
+    found = &members_.back();
+    found->cls = &cls;
+  }
+  Members& m = *found;
+  if (m.epoch != order_epoch_) {
+    m.at.clear();
+    m.scanned = 0;
+    m.epoch = order_epoch_;
+  }
+  // The class is tested without touching the instance: it sits beside the instance list.
+  const std::size_t size = order_.size();
+  if (cls.level < ClassInfo::kLineage) {
+    // Without a branch: every position is written, and the count moves on past the members.
+    const int level = cls.level;
+    std::size_t n = m.at.size();
+    m.at.resize(n + (size - m.scanned));
+    for (; m.scanned < size; ++m.scanned) {
+      m.at[n] = m.scanned;
+      n += order_classes_[m.scanned]->lineage[level] == &cls ? 1 : 0;
+    }
+    m.at.resize(n);
+    return m;
+  }
+  for (; m.scanned < size; ++m.scanned) {
+    if (order_classes_[m.scanned]->is_a(cls)) m.at.push_back(m.scanned);
+  }
+  return m;
 }
 
 Instance* Game::first(const ClassInfo& cls) const {
-  for (Instance* i : order_) {
-    if (i->alive_ && i->class_->is_a(cls)) return i;
+  for (std::size_t k : members_of(cls).at) {
+    if (order_[k]->alive_) return order_[k];
   }
   return nullptr;
 }
 
 std::vector<Instance*> Game::all(const ClassInfo& cls) const {
   std::vector<Instance*> out;
-  for (Instance* i : order_) {
-    if (i->alive_ && i->class_->is_a(cls)) out.push_back(i);
+  for (std::size_t k : members_of(cls).at) {
+    if (order_[k]->alive_) out.push_back(order_[k]);
   }
   return out;
 }
 
 void Game::remove_all(const ClassInfo& cls) {
-  // Those present now: destroy handlers may create and remove other instances meanwhile.
+  // Those present now: destroy handlers may create and remove other instances meanwhile (which
+  // extends the list, so it is walked by position).
   const std::size_t count = order_.size();
-  for (std::size_t k = 0; k < count; ++k) {
-    Instance* i = order_[k];
-    if (i->alive_ && i->class_->is_a(cls)) i->remove();
+  const Members& members = members_of(cls);
+  for (std::size_t m = 0; m < members.at.size() && members.at[m] < count; ++m) {
+    Instance* i = order_[members.at[m]];
+    if (i->alive_) i->remove();
   }
 }
 
 bool Game::any_meets(const ClassInfo& cls, const Box& rect, const Instance* except) const {
-  for (Instance* i : order_) {
-    if (i->alive_ && i != except && i->sprite_index && i->class_->is_a(cls) &&
-        i->bounding_box().meets(rect)) {
-      return true;
-    }
+  for (std::size_t k : members_of(cls).at) {
+    const Instance* i = order_[k];
+    if (i->alive_ && i != except && i->sprite_index && i->bounding_box().meets(rect)) return true;
   }
   return false;
 }
@@ -323,13 +390,27 @@ int Instance::timer(int t) const {
 void Instance::fire_timer(int t) {
   timer_due_[t] = -1;
   switch (t) {
-    case 0: on_timer_0(); break;
-    case 1: on_timer_1(); break;
-    case 2: on_timer_2(); break;
-    case 3: on_timer_3(); break;
-    case 4: on_timer_4(); break;
-    case 5: on_timer_5(); break;
-    case 6: on_timer_6(); break;
+    case 0:
+      on_timer_0();
+      break;
+    case 1:
+      on_timer_1();
+      break;
+    case 2:
+      on_timer_2();
+      break;
+    case 3:
+      on_timer_3();
+      break;
+    case 4:
+      on_timer_4();
+      break;
+    case 5:
+      on_timer_5();
+      break;
+    case 6:
+      on_timer_6();
+      break;
   }
 }
 
@@ -346,12 +427,6 @@ static Box scaled(const Instance& i, double left, double top, double right, doub
   double y1 = i.y + (top - s.origin_y) * i.image_yscale;
   double y2 = i.y + (bottom - s.origin_y) * i.image_yscale;
   return Box{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
-}
-
-Box Instance::bounding_box() const {
-  if (!sprite_index) return Box{x, y, x, y};
-  const Box& b = sprite_index->box;
-  return scaled(*this, b.left, b.top, b.right, b.bottom);
 }
 
 Box Instance::sprite_area() const {
@@ -470,7 +545,8 @@ void Game::end_of_frame() {
   Pending pending = pending_;
   pending_ = Pending::none;
   switch (pending) {
-    case Pending::none: break;
+    case Pending::none:
+      break;
     case Pending::room:
     case Pending::next_room: {
       std::size_t target = current_room_ + 1;
@@ -508,6 +584,8 @@ void Game::end_of_frame() {
       by_id_.clear();
       persistent_.clear();
       order_.clear();
+      order_classes_.clear();
+      ++order_epoch_;
       for (auto& r : rooms_) {
         r->built = false;
         r->instances.clear();
@@ -532,7 +610,16 @@ void Game::compact() {
   if (!removed_) return;
   removed_ = false;
   auto dead = [](Instance* i) { return !i->alive_; };
-  std::erase_if(order_, dead);
+  std::size_t kept = 0;
+  for (std::size_t k = 0; k < order_.size(); ++k) {
+    if (dead(order_[k])) continue;
+    order_[kept] = order_[k];
+    order_classes_[kept] = order_classes_[k];
+    ++kept;
+  }
+  order_.resize(kept);
+  order_classes_.resize(kept);
+  ++order_epoch_;
   std::erase_if(persistent_, dead);
   for (auto& r : rooms_) std::erase_if(r->instances, dead);
   std::erase_if(owned_, [](const std::unique_ptr<Instance>& i) { return !i->alive_; });
@@ -550,17 +637,14 @@ void Game::run_frame() {
   deliver_async();
   run_timers();
   run_input();
-  each([](Instance& i) {
-    if (i.class_->has_step) i.on_step();
-  });
+  each_where([](const ClassInfo& c) { return c.has_step; }, [](Instance& i) { i.on_step(); });
   each([](Instance& i) {
     i.x += i.hspeed;
     i.y += i.vspeed;
   });
   run_collisions();
-  each([](Instance& i) {
-    if (i.class_->has_end_step) i.on_end_step();
-  });
+  each_where([](const ClassInfo& c) { return c.has_end_step; },
+             [](Instance& i) { i.on_end_step(); });
   run_animation();
   run_draw();
   audio().update(1.0 / std::max(1, room_speed()));
@@ -612,10 +696,18 @@ void Game::apply_input() {
       case K::text:
         if (to_dialog) dialogs_->on_text(e.text);
         break;
-      case K::dialog_ok: dialogs_->answer(true, e.text); break;
-      case K::dialog_cancel: dialogs_->answer(false, ""); break;
-      case K::resize: backend_->resize_window(*this, int(e.x), int(e.y)); break;
-      case K::quit: end_game(); break;
+      case K::dialog_ok:
+        dialogs_->answer(true, e.text);
+        break;
+      case K::dialog_cancel:
+        dialogs_->answer(false, "");
+        break;
+      case K::resize:
+        backend_->resize_window(*this, int(e.x), int(e.y));
+        break;
+      case K::quit:
+        end_game();
+        break;
     }
   }
 }
@@ -636,22 +728,28 @@ void Game::deliver_async() {
   for (const auto& [kind, event] : events) {
     each([&, kind = kind, &event = event](Instance& i) {
       switch (kind) {
-        case AsyncKind::dialog: i.on_async_dialog(event); break;
-        case AsyncKind::social: i.on_async_social(event); break;
-        case AsyncKind::network: i.on_async_network(event); break;
+        case AsyncKind::dialog:
+          i.on_async_dialog(event);
+          break;
+        case AsyncKind::social:
+          i.on_async_social(event);
+          break;
+        case AsyncKind::network:
+          i.on_async_network(event);
+          break;
       }
     });
   }
 }
 
 void Game::run_timers() {
-  each([this](Instance& i) {
-    if (!i.class_->has_timers) return;
-    std::int64_t now = clock_of(i);
-    for (int t = 0; t < 7 && i.alive_; ++t) {
-      if (i.timer_due_[t] == now) i.fire_timer(t);
-    }
-  });
+  each_where([](const ClassInfo& c) { return c.has_timers; },
+             [this](Instance& i) {
+               std::int64_t now = clock_of(i);
+               for (int t = 0; t < 7 && i.alive_; ++t) {
+                 if (i.timer_due_[t] == now) i.fire_timer(t);
+               }
+             });
 }
 
 bool Game::key_pressed(int key) const {
@@ -683,26 +781,23 @@ void Game::run_input() {
     each([key](Instance& i) { i.on_key_press(key); });
   }
   double px = pointer_room_x(), py = pointer_room_y();
+  auto takes_input = [](const ClassInfo& c) { return c.has_input; };
   auto under_pointer = [&](Instance& i) {
-    return i.class_->has_input && i.sprite_index && i.sprite_area().contains(px, py);
+    return i.sprite_index && i.sprite_area().contains(px, py);
   };
   if (pointer_.pressed) {
-    each([&](Instance& i) {
+    each_where(takes_input, [&](Instance& i) {
       if (under_pointer(i)) i.on_press();
     });
   }
   if (pointer_.released) {
-    each([&](Instance& i) {
+    each_where(takes_input, [&](Instance& i) {
       if (under_pointer(i)) i.on_release();
     });
-    each([](Instance& i) {
-      if (i.class_->has_input) i.on_global_release();
-    });
+    each_where(takes_input, [](Instance& i) { i.on_global_release(); });
   }
   if (pointer_.held) {
-    each([](Instance& i) {
-      if (i.class_->has_input) i.on_global_hold();
-    });
+    each_where(takes_input, [](Instance& i) { i.on_global_hold(); });
   }
 }
 
@@ -715,38 +810,70 @@ Game::Candidates& Game::collision_candidates(const ClassInfo& cls, std::size_t c
   c.cls = &cls;
   c.list.clear();
   c.boxes_at = ~std::uint64_t(0);
-  for (std::size_t k = 0; k < count; ++k) {
-    if (order_[k]->class_->is_a(cls)) c.list.push_back(order_[k]);
+  for (std::size_t k : members_of(cls).at) {
+    if (k >= count) break;
+    c.list.push_back(order_[k]);
   }
   return c;
 }
 
+void Game::refresh_boxes(Candidates& c) const {
+  if (c.boxes_at == collision_handlers_run_) return;
+  // A box of NaNs fails every comparison, so it meets nothing.
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  constexpr Box kNowhere{kNaN, kNaN, kNaN, kNaN};
+  c.boxes.resize(c.list.size());
+  for (std::size_t j = 0; j < c.list.size(); ++j) {
+    const Instance* other = c.list[j];
+    c.boxes[j] = other->alive_ && other->sprite_index ? other->bounding_box() : kNowhere;
+  }
+  c.boxes_at = collision_handlers_run_;
+}
+
+std::size_t Game::next_meeting(const Candidates& c, const Box& mine, std::size_t from) {
+  const std::size_t n = c.list.size();
+  const Box* boxes = c.boxes.data();
+  std::size_t j = from;
+#if defined(__SSE2__)
+  // Box::meets on two lanes at once: (left, top) < other's (right, bottom), and other's
+  // (left, top) < (right, bottom). Ordered comparisons, false with a NaN, as the plain form.
+  static_assert(sizeof(Box) == 4 * sizeof(double), "a box is left, top, right, bottom in a row");
+  const __m128d mine_low = _mm_loadu_pd(&mine.left), mine_high = _mm_loadu_pd(&mine.right);
+  for (; j < n; ++j) {
+    const __m128d low = _mm_loadu_pd(&boxes[j].left), high = _mm_loadu_pd(&boxes[j].right);
+    const __m128d both = _mm_and_pd(_mm_cmplt_pd(mine_low, high), _mm_cmplt_pd(low, mine_high));
+    if (_mm_movemask_pd(both) == 3) return j;
+  }
+#else
+  for (; j < n; ++j) {
+    if (mine.meets(boxes[j])) return j;
+  }
+#endif
+  return n;
+}
+
 void Game::run_collisions() {
   // Those present when the phase starts take part, on either side; a removed one drops out at once.
-  // Only collision handlers run game code in this phase, so a box stays good until one has run.
+  // Only collision handlers run game code in this phase, so a box stays good until one has run;
+  // after a handler the boxes are taken again before the search goes on.
   const std::size_t present = order_.size();
   candidates_used_ = 0;
   for (std::size_t k = 0; k < present; ++k) {
     Instance* self = order_[k];
     if (!self->alive_ || !self->sprite_index) continue;
-    for (const auto& entry : self->class_->collisions.entries()) {
+    for (const auto& entry : order_classes_[k]->collisions.entries()) {
       Candidates& c = collision_candidates(*entry.with, present);
-      if (c.boxes_at != collision_handlers_run_) {
-        c.boxes.clear();
-        for (Instance* other : c.list) c.boxes.push_back(other->bounding_box());
-        c.boxes_at = collision_handlers_run_;
-      }
+      refresh_boxes(c);
       Box mine = self->bounding_box();
-      for (std::size_t j = 0; j < c.list.size(); ++j) {
+      for (std::size_t j = next_meeting(c, mine, 0); j < c.list.size();
+           j = next_meeting(c, mine, j + 1)) {
         Instance* other = c.list[j];
-        if (other == self || !other->alive_ || !other->sprite_index) continue;
-        bool boxes_good = c.boxes_at == collision_handlers_run_;
-        if (mine.meets(boxes_good ? c.boxes[j] : other->bounding_box())) {
-          ++collision_handlers_run_;
-          entry.handler(*self, *other);
-          if (!self->alive_) break;
-          mine = self->bounding_box();  // the handler may have moved or changed it
-        }
+        if (other == self) continue;
+        ++collision_handlers_run_;
+        entry.handler(*self, *other);
+        if (!self->alive_) break;
+        mine = self->bounding_box();  // the handler may have moved or changed it
+        refresh_boxes(c);
       }
       if (!self->alive_) break;
     }
@@ -898,9 +1025,8 @@ void Game::run_draw() {
     }
   }
   draw_layer_ = Layer::gui;
-  each([](Instance& i) {
-    if (i.class_->has_gui_draw) i.on_draw_gui();
-  });
+  each_where([](const ClassInfo& c) { return c.has_gui_draw; },
+             [](Instance& i) { i.on_draw_gui(); });
   draw_layer_ = Layer::overlay;
   for (Overlay* overlay : overlays_) overlay->draw(*this);
   dialogs_->draw();
@@ -926,8 +1052,10 @@ void Game::show_message(const std::string& text) { dialogs_->message(text); }
 static std::size_t utf8_sequence(const std::string& text, std::size_t i) {
   auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
   unsigned char lead = byte(i);
-  std::size_t width = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                      : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+  std::size_t width = lead >= 0xC2 && lead <= 0xDF   ? 2
+                      : lead >= 0xE0 && lead <= 0xEF ? 3
+                      : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                     : 0;
   if (width == 0 || i + width > text.size()) return 0;
   for (std::size_t k = 1; k < width; ++k) {
     if ((byte(i + k) & 0xC0) != 0x80) return 0;
@@ -956,11 +1084,21 @@ std::string json_quote(const std::string& text) {
       continue;
     }
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (c < 0x20) {
           char buffer[8];

@@ -2,10 +2,11 @@
 //
 // One frame runs these phases, in order: asynchronous results that arrived since the last frame;
 // timers; input (keys, then press and release on instances, then release anywhere, then hold
-// anywhere); step; motion; collisions; end step; animation and particles; draw (world by depth, lower
-// depths later, then GUI), unless the draw pass is switched off. Within a phase instances act in
-// creation order, persistent or not; an instance created during a phase takes part from the next
-// phase on (also as the other party of a collision). Room changes, restarts and the game's end take effect at the end of the frame.
+// anywhere); step; motion; collisions; end step; animation and particles; draw (world by depth,
+// lower depths later, then GUI), unless the draw pass is switched off. Within a phase instances act
+// in creation order, persistent or not; an instance created during a phase takes part from the next
+// phase on (also as the other party of a collision). Room changes, restarts and the game's end take
+// effect at the end of the frame.
 #pragma once
 
 #include <cstdint>
@@ -14,8 +15,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <unordered_map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/assets.hpp"
@@ -100,8 +101,8 @@ struct Pointer {
 
 struct GameConfig {
   Platform platform = Platform::desktop;
-  bool browser = false;  // the game runs in a web browser
-  std::int64_t seed = 0;  // 0: seed from the clock, unless seed_given
+  bool browser = false;     // the game runs in a web browser
+  std::int64_t seed = 0;    // 0: seed from the clock, unless seed_given
   bool seed_given = false;  // the seed was asked for, even when it is 0
   std::filesystem::path data_dir;
   std::filesystem::path asset_dir;
@@ -153,9 +154,11 @@ class Game {
   void with_all(F&& fn) {
     const ClassInfo& cls = T::static_class();
     const std::size_t count = order_.size();
-    for (std::size_t k = 0; k < count; ++k) {
-      Instance* i = order_[k];
-      if (i->alive() && i->is_a(cls)) fn(*static_cast<T*>(i));
+    const Members& members = members_of(cls);
+    // By position: fn may create instances, which extends the list.
+    for (std::size_t m = 0; m < members.at.size() && members.at[m] < count; ++m) {
+      Instance* i = order_[members.at[m]];
+      if (i->alive()) fn(*static_cast<T*>(i));
     }
   }
   void remove_all(const ClassInfo& cls);
@@ -199,8 +202,8 @@ class Game {
   void draw_sprite(const std::string& sprite, double frame, double x, double y, double xscale = 1,
                    double yscale = 1, double angle = 0, Colour tint = kWhite, double alpha = 1);
   // Text in the one font, with the shared colour, opacity and alignment; '#' breaks lines.
-  void draw_text(double x, double y, const std::string& text, double xscale = 1,
-                 double yscale = 1, double angle = 0);
+  void draw_text(double x, double y, const std::string& text, double xscale = 1, double yscale = 1,
+                 double angle = 0);
   void draw_line(double x1, double y1, double x2, double y2, Colour colour);
   void draw_rectangle(double x1, double y1, double x2, double y2, bool outline = false);
   void draw_rectangle_gradient(double x1, double y1, double x2, double y2, Colour top,
@@ -310,6 +313,9 @@ class Game {
   void compact();
   template <class F>
   void each(F&& fn);
+  // The same for the instances whose class passes `wants`, tested without touching the others.
+  template <class W, class F>
+  void each_where(W&& wants, F&& fn);
   // Sets order_ afresh from the persistent instances and the current room's.
   void rebuild_order();
   // The instances of a class (and its descendants) among the first `count` of order_, gathered
@@ -335,14 +341,31 @@ class Game {
   // The current room's instances and the persistent ones, merged in creation order (dead ones too,
   // until the end of the frame): appended on creation, set afresh on entering a room.
   std::vector<Instance*> order_;
-  bool removed_ = false;  // some instance died since the last compaction
+  std::vector<const ClassInfo*> order_classes_;  // the class of each of order_, side by side
+  // Where the instances of one class (and its descendants) stand in order_, ascending: found
+  // once, extended as order_ grows, and found afresh once order_ has been compacted or rebuilt.
+  struct Members {
+    const ClassInfo* cls = nullptr;
+    std::vector<std::size_t> at;
+    std::size_t scanned = 0;
+    std::uint64_t epoch = 0;
+  };
+  const Members& members_of(const ClassInfo& cls) const;
+  mutable std::deque<Members> members_;  // a deque, so each stays put while others are added
+  std::uint64_t order_epoch_ = 1;        // counts the compactions and rebuilds of order_
+  bool removed_ = false;                 // some instance died since the last compaction
   struct Candidates {
     const ClassInfo* cls = nullptr;
     std::vector<Instance*> list;
-    // Their bounding boxes, good while no collision handler has run since they were taken.
+    // Their bounding boxes, good while no collision handler has run since they were taken; one
+    // that cannot collide (removed, or without a sprite) has a box that meets nothing.
     std::vector<Box> boxes;
     std::uint64_t boxes_at = ~std::uint64_t(0);
   };
+  // Takes the candidates' boxes afresh unless no handler has run since they were taken.
+  void refresh_boxes(Candidates& c) const;
+  // The first of c's candidates from `from` on whose box meets `mine`, or c.list.size().
+  static std::size_t next_meeting(const Candidates& c, const Box& mine, std::size_t from);
   std::uint64_t collision_handlers_run_ = 0;
   std::deque<Candidates> candidates_;  // the first candidates_used_ are this phase's
   std::size_t candidates_used_ = 0;

@@ -1,12 +1,13 @@
 // The object model: classes with single inheritance, instances with engine-held properties, and one
 // virtual handler per engine event.
 //
-// A game class derives from its parent class and opens with ENGINE_CLASS(Name, Parent). A class that
-// does not override a handler runs its parent's; an override runs the parent's by calling
-// Parent::on_xxx() anywhere in its body. Classes are values (`const ClassInfo&`), so routines can pass
-// them around, test instances against them and create instances of them.
+// A game class derives from its parent class and opens with ENGINE_CLASS(Name, Parent). A class
+// that does not override a handler runs its parent's; an override runs the parent's by calling
+// Parent::on_xxx() anywhere in its body. Classes are values (`const ClassInfo&`), so routines can
+// pass them around, test instances against them and create instances of them.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -57,8 +58,12 @@ class Collisions {
 struct ClassInfo {
   std::string name;
   const ClassInfo* parent = nullptr;
-  int level = 0;                             // 0 for a root class
-  std::vector<const ClassInfo*> ancestry;    // ancestry[level] == this
+  int level = 0;                           // 0 for a root class
+  std::vector<const ClassInfo*> ancestry;  // ancestry[level] == this
+  // The first levels of the ancestry again, null beyond the class's own level, so that a test
+  // against a class of a shallow level is one comparison without a branch.
+  static constexpr int kLineage = 8;
+  std::array<const ClassInfo*, kLineage> lineage{};
   std::function<std::unique_ptr<Instance>()> make;
   std::string sprite;  // the class's own sprite, set before the create handler runs
   double depth = 0;
@@ -70,6 +75,7 @@ struct ClassInfo {
   mutable Collisions collisions;
 
   bool is_a(const ClassInfo& other) const {
+    if (other.level < kLineage) return lineage[other.level] == &other;
     return other.level <= level && ancestry[other.level] == &other;
   }
 };
@@ -117,7 +123,15 @@ class Instance {
   // Sets hspeed and vspeed to move toward a point at a speed.
   void move_towards_point(double px, double py, double speed);
   // The collision box at the current position and scales; empty when there is no sprite.
-  Box bounding_box() const;
+  Box bounding_box() const {
+    if (!sprite_index) return Box{x, y, x, y};
+    const Sprite& s = *sprite_index;
+    const double x1 = x + (s.box.left - s.origin_x) * image_xscale;
+    const double x2 = x + (s.box.right - s.origin_x) * image_xscale;
+    const double y1 = y + (s.box.top - s.origin_y) * image_yscale;
+    const double y2 = y + (s.box.bottom - s.origin_y) * image_yscale;
+    return Box{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
+  }
   // The sprite's whole area at the current position and scales (what takes pointer events).
   Box sprite_area() const;
   double sprite_width() const;
@@ -192,13 +206,13 @@ inline constexpr int kKeyS = 'S';
 }  // namespace engine
 
 // Opens a game class: names it and its parent class.
-#define ENGINE_CLASS(Name, Parent)                                         \
- public:                                                                   \
-  using parent_class = Parent;                                             \
-  static const ::engine::ClassInfo& static_class() {                       \
+#define ENGINE_CLASS(Name, Parent)                                                   \
+ public:                                                                             \
+  using parent_class = Parent;                                                       \
+  static const ::engine::ClassInfo& static_class() {                                 \
     static const ::engine::ClassInfo& info = ::engine::make_class_info<Name>(#Name); \
-    return info;                                                           \
-  }                                                                        \
+    return info;                                                                     \
+  }                                                                                  \
   const ::engine::ClassInfo& class_info() const override { return static_class(); }
 
 // Registers a class by name at program start (put it in the class's .cpp file).
@@ -225,6 +239,9 @@ const ClassInfo& make_class_info(const char* name) {
     info->ancestry = info->parent->ancestry;
   }
   info->ancestry.push_back(info);
+  for (int k = 0; k <= info->level && k < ClassInfo::kLineage; ++k) {
+    info->lineage[k] = info->ancestry[k];
+  }
   if constexpr (std::is_abstract_v<T>) {
     info->make = nullptr;
   } else {

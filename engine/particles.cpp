@@ -2,8 +2,8 @@
 
 #include <array>
 #include <cmath>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <numbers>
 
 #if defined(__SSE2__)
@@ -40,7 +40,7 @@ template <class F>
 void Particles::Run::each_column(F&& f) {
   f(born);
   f(x), f(y), f(speed), f(direction), f(size), f(orientation), f(wiggle_phase);
-  f(unit_direction), f(unit_cos), f(unit_sin);
+  f(unit_cos), f(unit_sin);
   f(age), f(life);
 }
 
@@ -53,7 +53,6 @@ void Particles::Run::push(const Particle& p, std::uint64_t order) {
   size.push_back(p.size);
   orientation.push_back(p.orientation);
   wiggle_phase.push_back(p.wiggle_phase);
-  unit_direction.push_back(p.unit_direction);
   unit_cos.push_back(p.unit_cos);
   unit_sin.push_back(p.unit_sin);
   age.push_back(p.age);
@@ -72,7 +71,7 @@ Particles::Particle Particles::Run::get(std::size_t k) const {
   p.age = age[k];
   p.life = life[k];
   p.wiggle_phase = wiggle_phase[k];
-  p.unit_direction = unit_direction[k];
+  p.unit_direction = direction[k];
   p.unit_cos = unit_cos[k];
   p.unit_sin = unit_sin[k];
   return p;
@@ -111,6 +110,17 @@ void Particles::Run::keep_living() {
     });
   }
   if (head * 2 >= born.size()) drop_spent();
+}
+
+void Particles::Run::keep_living(std::size_t dead, std::size_t last_dead) {
+  if (dead == 0) return;
+  if (dead == last_dead + 1 - head) {
+    // The dead are the oldest ones: let go of them by moving head on.
+    head = last_dead + 1;
+    if (head * 2 >= born.size()) drop_spent();
+    return;
+  }
+  keep_living();
 }
 
 std::size_t Particles::System::count() const {
@@ -157,7 +167,27 @@ Particles::Id Particles::system_create(std::size_t room) {
   return id;
 }
 
-void Particles::system_destroy(Id system) { systems_.erase(system); }
+void Particles::recycle(Run&& run) {
+  // Enough for the systems of a busy screen; beyond that memory goes back.
+  constexpr std::size_t kMaxSpare = 64;
+  if (spare_runs_.size() >= kMaxSpare) return;
+  run.clear();
+  run.type = -1;
+  run.kind = nullptr;
+  spare_runs_.push_back(std::move(run));
+}
+
+void Particles::recycle_runs(System& system) {
+  for (Run& run : system.runs) recycle(std::move(run));
+  system.runs.clear();
+}
+
+void Particles::system_destroy(Id system) {
+  auto it = systems_.find(system);
+  if (it == systems_.end()) return;
+  recycle_runs(it->second);
+  systems_.erase(it);
+}
 
 void Particles::system_clear(Id system) {
   auto it = systems_.find(system);
@@ -215,15 +245,7 @@ void Particles::emitter_burst(Id system, Id emitter, Id type_id, int count) {
   System& target = it->second;
   const Emitter& e = target.emitters[emitter];
   const Type& type = t->second;
-  Run* run = nullptr;
-  for (Run& r : target.runs) {
-    if (r.type == type_id) run = &r;
-  }
-  if (!run) {
-    target.runs.emplace_back();
-    run = &target.runs.back();
-    run->type = type_id;
-  }
+  Run* run = &run_for(target, type_id, type);
   for (int k = 0; k < count; ++k) {
     Particle p;
     p.type = type_id;
@@ -243,13 +265,37 @@ void Particles::emitter_burst(Id system, Id emitter, Id type_id, int count) {
   }
 }
 
+Particles::Run& Particles::run_for(System& system, Id type_id, const Type& type) {
+  for (Run& r : system.runs) {
+    if (r.type == type_id) return r;
+  }
+  if (spare_runs_.empty()) {
+    system.runs.emplace_back();
+  } else {
+    system.runs.push_back(std::move(spare_runs_.back()));
+    spare_runs_.pop_back();
+  }
+  Run& made = system.runs.back();
+  made.type = type_id;
+  made.kind = &type;
+  return made;
+}
+
 Particles::Id Particles::type_create() {
   Id id = next_type_++;
   types_[id] = Type{};
   return id;
 }
 
-void Particles::type_destroy(Id type) { types_.erase(type); }
+void Particles::type_destroy(Id type) {
+  if (types_.erase(type) == 0) return;
+  // Their particles vanish at the next update.
+  for (auto& [id, system] : systems_) {
+    for (Run& run : system.runs) {
+      if (run.type == type) run.kind = nullptr;
+    }
+  }
+}
 bool Particles::type_exists(Id type) const { return types_.count(type) != 0; }
 
 Particles::Type& Particles::type(Id id) {
@@ -262,102 +308,166 @@ Particles::Type& Particles::type(Id id) {
   return it->second;
 }
 
-void Particles::update_run(Run& run, const Type& type) {
-  const std::size_t n = run.born.size();
-  double* x = run.x.data();
-  double* y = run.y.data();
-  double* speed = run.speed.data();
-  double* direction = run.direction.data();
-  double* size = run.size.data();
-  double* orientation = run.orientation.data();
-  double* wiggle_phase = run.wiggle_phase.data();
-  double* unit_direction = run.unit_direction.data();
-  double* unit_cos = run.unit_cos.data();
-  double* unit_sin = run.unit_sin.data();
-  int* age = run.age.data();
-  // The kept cosine and sine follow the direction whenever it has changed.
-  for (std::size_t k = run.head; k < n; ++k) {
-    if (bits_of(direction[k]) != bits_of(unit_direction[k])) {
-      unit_direction[k] = direction[k];
-      unit_cos[k] = std::cos(direction[k] * kRadians);
-      unit_sin[k] = std::sin(direction[k] * kRadians);
+namespace {
+
+// The columns of a run, for the update loops.
+struct Columns {
+  double *x, *y, *speed, *direction, *size, *orientation, *wiggle_phase, *unit_cos, *unit_sin;
+  int* age;
+  const int* life;
+};
+
+// The increments of a type, once per run.
+struct Increments {
+  double speed, direction, size, orientation;
+};
+
+// Those whose life is over in this update: let go of after the step, as they still move in it.
+struct Deaths {
+  std::size_t count = 0, last = 0;
+};
+
+inline void age_one(const Columns& c, std::size_t k, Deaths& deaths) {
+  if (++c.age[k] >= c.life[k]) {
+    ++deaths.count;
+    deaths.last = k;
+  }
+}
+
+// Keeps the cosine and sine of particle k in step with its direction, which was `before` when
+// the step began. Only a direction that has changed (bit for bit) costs the trigonometry.
+inline void follow_direction(const Columns& c, std::size_t k, double before) {
+  if (bits_of(c.direction[k]) != bits_of(before)) {
+    c.unit_cos[k] = std::cos(c.direction[k] * kRadians);
+    c.unit_sin[k] = std::sin(c.direction[k] * kRadians);
+  }
+}
+
+// One particle's step without gravity. Turns is false when the orientation increment is zero:
+// orientations start at +0 and a sum is -0 only when both terms are, so none is ever -0, and
+// adding a zero leaves every one of them as it is.
+template <bool Turns>
+inline void move_plain(const Columns& c, const Increments& d, std::size_t k, Deaths& deaths) {
+  age_one(c, k, deaths);
+  const double before = c.direction[k];
+  const double vx = c.speed[k] * c.unit_cos[k];
+  const double vy = -c.speed[k] * c.unit_sin[k];
+  c.x[k] += vx;
+  c.y[k] += vy;
+  c.speed[k] = std::max(0.0, c.speed[k] + d.speed);
+  c.direction[k] += d.direction;
+  c.size[k] = std::max(0.0, c.size[k] + d.size);
+  if (Turns) c.orientation[k] += d.orientation;
+  c.wiggle_phase[k] += 0.5;
+  follow_direction(c, k, before);
+}
+
+// Every particle of [from, to) without gravity.
+template <bool Turns>
+void move_all_plain(const Columns& c, const Increments& d, std::size_t from, std::size_t to,
+                    Deaths& deaths) {
+  std::size_t k = from;
+#if defined(__SSE2__)
+  // Two particles at a time; every step is the same rounding as move_plain.
+  const __m128d zero = _mm_setzero_pd(), half = _mm_set1_pd(0.5);
+  const __m128d sign = _mm_set1_pd(-0.0);
+  const __m128d dspeed = _mm_set1_pd(d.speed), ddirection = _mm_set1_pd(d.direction);
+  const __m128d dsize = _mm_set1_pd(d.size), dorientation = _mm_set1_pd(d.orientation);
+  for (; k + 2 <= to; k += 2) {
+    age_one(c, k, deaths);
+    age_one(c, k + 1, deaths);
+    const __m128d s = _mm_loadu_pd(c.speed + k);
+    const __m128d vx = _mm_mul_pd(s, _mm_loadu_pd(c.unit_cos + k));
+    const __m128d vy = _mm_mul_pd(_mm_xor_pd(s, sign), _mm_loadu_pd(c.unit_sin + k));
+    _mm_storeu_pd(c.x + k, _mm_add_pd(_mm_loadu_pd(c.x + k), vx));
+    _mm_storeu_pd(c.y + k, _mm_add_pd(_mm_loadu_pd(c.y + k), vy));
+    // max_pd(v, 0) is v when v > 0 and 0 otherwise, as std::max(0.0, v).
+    _mm_storeu_pd(c.speed + k, _mm_max_pd(_mm_add_pd(s, dspeed), zero));
+    const __m128d before = _mm_loadu_pd(c.direction + k);
+    const __m128d after = _mm_add_pd(before, ddirection);
+    _mm_storeu_pd(c.direction + k, after);
+    _mm_storeu_pd(c.size + k, _mm_max_pd(_mm_add_pd(_mm_loadu_pd(c.size + k), dsize), zero));
+    if (Turns) {
+      _mm_storeu_pd(c.orientation + k, _mm_add_pd(_mm_loadu_pd(c.orientation + k), dorientation));
+    }
+    _mm_storeu_pd(c.wiggle_phase + k, _mm_add_pd(_mm_loadu_pd(c.wiggle_phase + k), half));
+    // Compared as bits: all four 32-bit halves equal means neither direction has changed.
+    const __m128i same = _mm_cmpeq_epi32(_mm_castpd_si128(after), _mm_castpd_si128(before));
+    if (_mm_movemask_epi8(same) != 0xFFFF) {
+      double prior[2];
+      _mm_storeu_pd(prior, before);
+      follow_direction(c, k, prior[0]);
+      follow_direction(c, k + 1, prior[1]);
     }
   }
-  const double speed_incr = type.speed_incr, direction_incr = type.direction_incr;
-  const double size_incr = type.size_incr, orientation_incr = type.orientation_incr;
+#endif
+  for (; k < to; ++k) move_plain<Turns>(c, d, k, deaths);
+}
+
+// Every particle of [from, to) with gravity: the pull joins the motion, which sets the new speed
+// and direction.
+void move_all_falling(const Columns& c, const Increments& d, double gravity_x, double gravity_y,
+                      std::size_t from, std::size_t to, Deaths& deaths) {
+  for (std::size_t k = from; k < to; ++k) {
+    age_one(c, k, deaths);
+    const double before = c.direction[k];
+    double vx = c.speed[k] * c.unit_cos[k];
+    double vy = -c.speed[k] * c.unit_sin[k];
+    vx += gravity_x;
+    vy -= gravity_y;
+    c.speed[k] = std::hypot(vx, vy);
+    if (c.speed[k] > 0) c.direction[k] = std::atan2(-vy, vx) / kRadians;
+    c.x[k] += vx;
+    c.y[k] += vy;
+    c.speed[k] = std::max(0.0, c.speed[k] + d.speed);
+    c.direction[k] += d.direction;
+    c.size[k] = std::max(0.0, c.size[k] + d.size);
+    c.orientation[k] += d.orientation;
+    c.wiggle_phase[k] += 0.5;
+    follow_direction(c, k, before);
+  }
+}
+
+}  // namespace
+
+void Particles::update_run(Run& run, const Type& type) {
+  const std::size_t n = run.born.size();
+  const Columns c{
+      run.x.data(),        run.y.data(),           run.speed.data(),        run.direction.data(),
+      run.size.data(),     run.orientation.data(), run.wiggle_phase.data(), run.unit_cos.data(),
+      run.unit_sin.data(), run.age.data(),         run.life.data()};
+  const Increments d{type.speed_incr, type.direction_incr, type.size_incr, type.orientation_incr};
+  Deaths deaths;
   if (type.gravity != 0) {
     const double gravity_x = type.gravity * std::cos(type.gravity_direction * kRadians);
     const double gravity_y = type.gravity * std::sin(type.gravity_direction * kRadians);
-    for (std::size_t k = run.head; k < n; ++k) {
-      ++age[k];
-      double vx = speed[k] * unit_cos[k];
-      double vy = -speed[k] * unit_sin[k];
-      vx += gravity_x;
-      vy -= gravity_y;
-      speed[k] = std::hypot(vx, vy);
-      if (speed[k] > 0) direction[k] = std::atan2(-vy, vx) / kRadians;
-      x[k] += vx;
-      y[k] += vy;
-      speed[k] = std::max(0.0, speed[k] + speed_incr);
-      direction[k] += direction_incr;
-      size[k] = std::max(0.0, size[k] + size_incr);
-      orientation[k] += orientation_incr;
-      wiggle_phase[k] += 0.5;
-    }
+    move_all_falling(c, d, gravity_x, gravity_y, run.head, n, deaths);
+  } else if (d.orientation != 0) {
+    move_all_plain<true>(c, d, run.head, n, deaths);
   } else {
-    for (std::size_t k = run.head; k < n; ++k) ++age[k];
-    std::size_t k = run.head;
-#if defined(__SSE2__)
-    // Two particles at a time; every step is the same rounding as the one-at-a-time form below.
-    const __m128d zero = _mm_setzero_pd(), half = _mm_set1_pd(0.5);
-    const __m128d sign = _mm_set1_pd(-0.0);
-    const __m128d dspeed = _mm_set1_pd(speed_incr), ddirection = _mm_set1_pd(direction_incr);
-    const __m128d dsize = _mm_set1_pd(size_incr), dorientation = _mm_set1_pd(orientation_incr);
-    for (; k + 2 <= n; k += 2) {
-      const __m128d s = _mm_loadu_pd(speed + k);
-      const __m128d vx = _mm_mul_pd(s, _mm_loadu_pd(unit_cos + k));
-      const __m128d vy = _mm_mul_pd(_mm_xor_pd(s, sign), _mm_loadu_pd(unit_sin + k));
-      _mm_storeu_pd(x + k, _mm_add_pd(_mm_loadu_pd(x + k), vx));
-      _mm_storeu_pd(y + k, _mm_add_pd(_mm_loadu_pd(y + k), vy));
-      // max_pd(v, 0) is v when v > 0 and 0 otherwise, as std::max(0.0, v).
-      _mm_storeu_pd(speed + k, _mm_max_pd(_mm_add_pd(s, dspeed), zero));
-      _mm_storeu_pd(direction + k, _mm_add_pd(_mm_loadu_pd(direction + k), ddirection));
-      _mm_storeu_pd(size + k, _mm_max_pd(_mm_add_pd(_mm_loadu_pd(size + k), dsize), zero));
-      _mm_storeu_pd(orientation + k,
-                    _mm_add_pd(_mm_loadu_pd(orientation + k), dorientation));
-      _mm_storeu_pd(wiggle_phase + k, _mm_add_pd(_mm_loadu_pd(wiggle_phase + k), half));
-    }
-#endif
-    for (; k < n; ++k) {
-      const double vx = speed[k] * unit_cos[k];
-      const double vy = -speed[k] * unit_sin[k];
-      x[k] += vx;
-      y[k] += vy;
-      speed[k] = std::max(0.0, speed[k] + speed_incr);
-      direction[k] += direction_incr;
-      size[k] = std::max(0.0, size[k] + size_incr);
-      orientation[k] += orientation_incr;
-      wiggle_phase[k] += 0.5;
-    }
+    move_all_plain<false>(c, d, run.head, n, deaths);
   }
-  run.keep_living();
+  run.keep_living(deaths.count, deaths.last);
 }
 
 void Particles::update(std::size_t room) {
   for (auto& [id, system] : systems_) {
     if (system.room != room) continue;
+    bool gone = false;
     for (Run& run : system.runs) {
-      auto t = types_.find(run.type);
-      if (t == types_.end()) {
+      if (!run.kind) {
         run.clear();  // particles of a type that is gone vanish
+        gone = true;
         continue;
       }
-      if (run.count() != 0) update_run(run, t->second);
+      if (run.count() != 0) update_run(run, *run.kind);
     }
+    if (!gone) continue;
     // Runs of types that are gone are let go of.
-    std::erase_if(system.runs, [this](const Run& run) {
-      return run.count() == 0 && types_.count(run.type) == 0;
-    });
+    for (Run& run : system.runs) {
+      if (!run.kind) recycle(std::move(run));
+    }
+    std::erase_if(system.runs, [](const Run& run) { return !run.kind; });
   }
 }
 
@@ -373,22 +483,8 @@ void Particles::draw(Id system, const std::function<void(DrawCall)>& sink) const
   auto it = systems_.find(system);
   if (it == systems_.end()) return;
   const System& s = it->second;
-  // The type of each run, looked up once.
-  constexpr std::size_t kSmall = 16;
-  const Type* small[kSmall];
-  std::vector<const Type*> large;
-  const Type** types = small;
-  if (s.runs.size() > kSmall) {
-    large.resize(s.runs.size());
-    types = large.data();
-  }
-  for (std::size_t r = 0; r < s.runs.size(); ++r) {
-    auto t = types_.find(s.runs[r].type);
-    types[r] = t == types_.end() ? nullptr : &t->second;
-  }
-  const Run* first_run = s.runs.data();
   s.in_order([&](const Run& run, std::size_t k) {
-    const Type* found = types[&run - first_run];
+    const Type* found = run.kind;
     if (!found || !found->sprite) return;
     const Type& type = *found;
     const int age = run.age[k], life = run.life[k];
@@ -416,9 +512,19 @@ void Particles::draw(Id system, const std::function<void(DrawCall)>& sink) const
 }
 
 void Particles::clear_room(std::size_t room) {
-  std::erase_if(systems_, [room](const auto& entry) { return entry.second.room == room; });
+  for (auto it = systems_.begin(); it != systems_.end();) {
+    if (it->second.room == room) {
+      recycle_runs(it->second);
+      it = systems_.erase(it);
+    } else {
+      ++it;
+    }
+  }
 }
 
-void Particles::clear_all() { systems_.clear(); }
+void Particles::clear_all() {
+  for (auto& [id, system] : systems_) recycle_runs(system);
+  systems_.clear();
+}
 
 }  // namespace engine

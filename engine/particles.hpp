@@ -1,9 +1,9 @@
 // The particle facility: systems drawn at a depth in room coordinates and updated every frame,
 // rectangular emitters that burst particles of a type, and particle types.
 //
-// A system belongs to the room that was current when it was made: it is updated and drawn only while
-// that room is shown, and goes when a non-persistent room is left or the game restarts. Particles draw
-// their randomness from the engine's effects generator, never from the game's own.
+// A system belongs to the room that was current when it was made: it is updated and drawn only
+// while that room is shown, and goes when a non-persistent room is left or the game restarts.
+// Particles draw their randomness from the engine's effects generator, never from the game's own.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/draw.hpp"
@@ -87,13 +88,14 @@ class Particles {
     double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
   };
   // The particles of one type in a system, oldest first, one column per field; the live ones are
-  // [head..]. Those that die first are let go by moving head on, and the spent front is dropped only
-  // once it is as long as the rest.
+  // [head..]. Those that die first are let go by moving head on, and the spent front is dropped
+  // only once it is as long as the rest.
   struct Run {
     Id type = -1;
+    const Type* kind = nullptr;       // the type while it exists (type ids are never used again)
     std::vector<std::uint64_t> born;  // the order of making within the system
     std::vector<double> x, y, speed, direction, size, orientation, wiggle_phase;
-    std::vector<double> unit_direction, unit_cos, unit_sin;
+    std::vector<double> unit_cos, unit_sin;  // of the direction, kept while it stays the same
     std::vector<int> age, life;
     std::size_t head = 0;
     std::size_t count() const { return born.size() - head; }
@@ -102,6 +104,8 @@ class Particles {
     void clear();
     void drop_spent();
     void keep_living();  // lets go of the particles whose age has reached their life
+    // The same, told by the update how many died and where the last of them is.
+    void keep_living(std::size_t dead, std::size_t last_dead);
     template <class F>
     void each_column(F&& f);
   };
@@ -119,9 +123,15 @@ class Particles {
     void in_order(F&& f) const;
   };
   void update_run(Run& run, const Type& type);
+  // A run for a type in a system: the one it has, else a recycled or new one.
+  Run& run_for(System& system, Id type_id, const Type& type);
+  // Keeps an emptied run's columns (their memory) for the next system that needs one.
+  void recycle(Run&& run);
+  void recycle_runs(System& system);
   Random& random_;
   std::map<Id, System> systems_;
-  std::map<Id, Type> types_;
+  std::unordered_map<Id, Type> types_;  // elements stay put, so runs may point at them
+  std::vector<Run> spare_runs_;
   Id next_system_ = 0, next_type_ = 0;
 };
 

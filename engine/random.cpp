@@ -12,7 +12,6 @@ std::uint64_t splitmix(std::uint64_t& x) {
   z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
   return z ^ (z >> 31);
 }
-std::uint64_t rotl(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
 }  // namespace
 
 void Random::set_seed(std::int64_t seed) {
@@ -26,20 +25,6 @@ void Random::randomize() {
       std::chrono::high_resolution_clock::now().time_since_epoch().count());
   set_seed(static_cast<std::int64_t>(splitmix(ticks) % 2147483646ull) + 1);
 }
-
-std::uint64_t Random::next() {
-  std::uint64_t result = rotl(state_[1] * 5, 7) * 9;
-  std::uint64_t t = state_[1] << 17;
-  state_[2] ^= state_[0];
-  state_[3] ^= state_[1];
-  state_[1] ^= state_[2];
-  state_[0] ^= state_[3];
-  state_[2] ^= t;
-  state_[3] = rotl(state_[3], 45);
-  return result;
-}
-
-double Random::next01() { return static_cast<double>(next() >> 11) * 0x1.0p-53; }
 
 std::int64_t Random::irandom_range(std::int64_t a, std::int64_t b) {
   if (b < a) std::swap(a, b);

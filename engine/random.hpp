@@ -15,7 +15,9 @@ class Random {
   // A new seed from the clock, a whole number from 1 to 2^31 - 1.
   void randomize();
 
-  double next01();  // uniform real in [0, 1)
+  // Uniform real in [0, 1). Inline with next(): the particle effects draw it thousands of times a
+  // frame.
+  double next01() { return static_cast<double>(next() >> 11) * 0x1.0p-53; }
   double random(double n) { return next01() * n; }
   double random_range(double a, double b) { return a + next01() * (b - a); }
   // Whole numbers with both ends included.
@@ -29,7 +31,19 @@ class Random {
   }
 
  private:
-  std::uint64_t next();
+  static std::uint64_t rotl(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
+  // xoshiro256** step.
+  std::uint64_t next() {
+    std::uint64_t result = rotl(state_[1] * 5, 7) * 9;
+    std::uint64_t t = state_[1] << 17;
+    state_[2] ^= state_[0];
+    state_[3] ^= state_[1];
+    state_[1] ^= state_[2];
+    state_[0] ^= state_[3];
+    state_[2] ^= t;
+    state_[3] = rotl(state_[3], 45);
+    return result;
+  }
   std::int64_t seed_ = 1;
   std::uint64_t state_[4] = {};
 };

@@ -33,7 +33,11 @@ std::vector<char32_t> decode_utf8(const std::string& text) {
   std::vector<char32_t> out;
   for (std::size_t k = 0; k < text.size();) {
     unsigned char c = static_cast<unsigned char>(text[k]);
-    int extra = c < 0x80 ? 0 : (c >> 5) == 0x6 ? 1 : (c >> 4) == 0xE ? 2 : (c >> 3) == 0x1E ? 3 : -1;
+    int extra = c < 0x80           ? 0
+                : (c >> 5) == 0x6  ? 1
+                : (c >> 4) == 0xE  ? 2
+                : (c >> 3) == 0x1E ? 3
+                                   : -1;
     char32_t code = extra == 1 ? c & 0x1F : extra == 2 ? c & 0x0F : extra == 3 ? c & 0x07 : c;
     bool ok = extra >= 0 && k + std::size_t(std::max(extra, 0)) < text.size();
     for (int e = 1; ok && e <= extra; ++e) {
@@ -173,8 +177,11 @@ void SdlRenderer::drop_textures() {
   drop_world_canvas();
   if (atlas_pixels_) SDL_FreeSurface(atlas_pixels_);
   atlas_pixels_ = nullptr;
+  atlas_image_ = SoftImage{};
+  scaled_glyphs_.clear();
   for (auto& [key, texture] : scaled_) SDL_DestroyTexture(texture);
   scaled_.clear();
+  soft_scaled_.clear();
   for (auto& [name, sprite] : sprites_) {
     if (sprite.texture) SDL_DestroyTexture(sprite.texture);
     if (sprite.pixels) SDL_FreeSurface(sprite.pixels);
@@ -188,7 +195,8 @@ void SdlRenderer::drop_textures() {
 }
 
 void SdlRenderer::make_surface_canvas(int width, int height) {
-  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Surface* surface =
+      SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
   SDL_Renderer* renderer = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
   if (!renderer) {
     note(std::string("cannot make the drawing canvas: ") + SDL_GetError());
@@ -267,7 +275,8 @@ void SdlRenderer::load_font() {
   for (char32_t code : atlas_characters()) {
     if (!TTF_GlyphIsProvided32(font_, Uint32(code))) continue;
     int minx, maxx, miny, maxy, advance;
-    if (TTF_GlyphMetrics32(font_, Uint32(code), &minx, &maxx, &miny, &maxy, &advance) != 0) continue;
+    if (TTF_GlyphMetrics32(font_, Uint32(code), &minx, &maxx, &miny, &maxy, &advance) != 0)
+      continue;
     SDL_Surface* s = TTF_RenderGlyph32_Blended(font_, Uint32(code), white);
     if (!s) continue;
     if (x + s->w + kGlyphPadding > kAtlasWidth) {
@@ -297,6 +306,9 @@ void SdlRenderer::load_font() {
     if (offscreen_ && atlas_) {
       if (atlas_pixels_) SDL_FreeSurface(atlas_pixels_);
       atlas_pixels_ = atlas;
+      atlas_image_ = premultiplied(
+          atlas->w, atlas->h, static_cast<const std::uint32_t*>(atlas->pixels), atlas->pitch / 4);
+      scaled_glyphs_.clear();
     } else {
       SDL_FreeSurface(atlas);
     }
@@ -460,12 +472,20 @@ void SdlRenderer::draw(const DrawCall& call) {
   if (in_world_canvas_ && call.layer != Layer::world) finish_world_canvas();
   clip_for(call);
   switch (call.kind) {
-    case DrawCall::Kind::sprite: draw_sprite(call); break;
-    case DrawCall::Kind::background: draw_background(call); break;
-    case DrawCall::Kind::text: draw_text(call); break;
+    case DrawCall::Kind::sprite:
+      draw_sprite(call);
+      break;
+    case DrawCall::Kind::background:
+      draw_background(call);
+      break;
+    case DrawCall::Kind::text:
+      draw_text(call);
+      break;
     case DrawCall::Kind::line:
     case DrawCall::Kind::rectangle:
-    case DrawCall::Kind::gradient: draw_shape(call); break;
+    case DrawCall::Kind::gradient:
+      draw_shape(call);
+      break;
   }
 }
 
@@ -485,7 +505,8 @@ void SdlRenderer::draw_sprite(const DrawCall& call) {
   const Sprite& s = *call.sprite;
   SpriteTexture& t = sprite_texture(s);
   SDL_Texture* texture = t.texture;
-  SDL_Rect src{std::clamp(call.frame, 0, std::max(0, s.frames - 1)) * s.width, 0, s.width, s.height};
+  SDL_Rect src{std::clamp(call.frame, 0, std::max(0, s.frames - 1)) * s.width, 0, s.width,
+               s.height};
   Colour tint = call.colour;
   if (!texture) {  // a missing image shows as a magenta box of the sprite's size
     texture = white_texture();
@@ -499,10 +520,13 @@ void SdlRenderer::draw_sprite(const DrawCall& call) {
   double cx = sx >= 0 ? s.origin_x * sx : (w - s.origin_x) * -sx;
   double cy = sy >= 0 ? s.origin_y * sy : (h - s.origin_y) * -sy;
   SDL_FPoint p = map(call, call.x, call.y);
-  SDL_FRect dst{float(p.x - cx), float(p.y - cy), float(w * std::fabs(sx)), float(h * std::fabs(sy))};
+  SDL_FRect dst{float(p.x - cx), float(p.y - cy), float(w * std::fabs(sx)),
+                float(h * std::fabs(sy))};
   SDL_FPoint centre{float(cx), float(cy)};
   int flip = (sx < 0 ? SDL_FLIP_HORIZONTAL : 0) | (sy < 0 ? SDL_FLIP_VERTICAL : 0);
   if (texture == t.texture && soft_sprite(call, t, src, dst, centre, flip)) return;
+  bool opaque = t.opaque && call.alpha >= 1 && call.blend == Blend::normal;
+  if (texture == t.texture && soft_plain_sprite(call, s, t, src, dst, opaque)) return;
   // Offscreen, a scaled plain copy is a plain blit of the frame scaled once.
   if (offscreen_ && texture == t.texture && flip == 0 && std::fmod(call.angle, 360.0) == 0) {
     int dw = int(dst.w), dh = int(dst.h);
@@ -523,8 +547,8 @@ void SdlRenderer::draw_sprite(const DrawCall& call) {
   copy(texture, src, dst, -call.angle, centre, flip);
 }
 
-SDL_Texture* SdlRenderer::scaled_texture(const Sprite& sprite, SpriteTexture& t, const SDL_Rect& src,
-                                         int dw, int dh) {
+SDL_Texture* SdlRenderer::scaled_texture(const Sprite& sprite, SpriteTexture& t,
+                                         const SDL_Rect& src, int dw, int dh) {
   if (!t.pixels) return nullptr;
   ScaledKey key{&sprite, src.x, src.y, src.w, src.h, dw, dh};
   auto it = scaled_.find(key);
@@ -540,7 +564,8 @@ SDL_Texture* SdlRenderer::scaled_texture(const Sprite& sprite, SpriteTexture& t,
   from.w = std::min(from.w, t.pixels->w - from.x);
   from.h = std::min(from.h, t.pixels->h - from.y);
   if (from.w > 0 && from.h > 0) {
-    if (SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, dw, dh, 32, SDL_PIXELFORMAT_ARGB8888)) {
+    if (SDL_Surface* out =
+            SDL_CreateRGBSurfaceWithFormat(0, dw, dh, 32, SDL_PIXELFORMAT_ARGB8888)) {
       SDL_Rect to{0, 0, dw, dh};
       if (SDL_SoftStretchLinear(t.pixels, &from, out, &to) == 0) {
         texture = SDL_CreateTextureFromSurface(renderer_, out);
@@ -552,8 +577,83 @@ SDL_Texture* SdlRenderer::scaled_texture(const Sprite& sprite, SpriteTexture& t,
   return texture;
 }
 
-// Offscreen, additive and turned or mirrored sprites go through the own blitter; plain copies stay
-// with SDL, whose unturned path is fast. Returns false when SDL should draw the call.
+const SoftImage* SdlRenderer::soft_scaled(const Sprite& sprite, SpriteTexture& t,
+                                          const SDL_Rect& src, int dw, int dh) {
+  constexpr std::size_t kMaxScaled = 512;  // as for the textures
+  return scaled_image(soft_scaled_, ScaledKey{&sprite, src.x, src.y, src.w, src.h, dw, dh},
+                      t.pixels, kMaxScaled);
+}
+
+const SoftImage* SdlRenderer::scaled_image(std::map<ScaledKey, SoftImage>& cache,
+                                           const ScaledKey& key, SDL_Surface* pixels,
+                                           std::size_t limit) {
+  if (!pixels) return nullptr;
+  auto it = cache.find(key);
+  if (it != cache.end()) return &it->second;
+  if (cache.size() >= limit) cache.clear();  // sizes that keep changing: start again
+  SDL_Rect from{key.x, key.y, std::min(key.w, pixels->w - key.x),
+                std::min(key.h, pixels->h - key.y)};
+  if (from.w <= 0 || from.h <= 0) return nullptr;
+  // Scaled with straight alpha, as SDL scales a texture, and premultiplied afterwards.
+  SDL_Surface* out =
+      SDL_CreateRGBSurfaceWithFormat(0, key.dw, key.dh, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!out) return nullptr;
+  SDL_Rect to{0, 0, key.dw, key.dh};
+  const SoftImage* made = nullptr;
+  if (SDL_SoftStretchLinear(pixels, &from, out, &to) == 0) {
+    made = &(cache[key] = premultiplied(
+                 key.dw, key.dh, static_cast<const std::uint32_t*>(out->pixels), out->pitch / 4));
+  }
+  SDL_FreeSurface(out);
+  return made;
+}
+
+SoftClip SdlRenderer::soft_clip() const {
+  if (!clipped_) return SoftClip{0, 0, width_, height_};
+  return SoftClip{clip_rect_.x, clip_rect_.y, clip_rect_.x + clip_rect_.w,
+                  clip_rect_.y + clip_rect_.h};
+}
+
+void SdlRenderer::soft_draw(const SoftImage& image, const SoftBlit& blit) {
+  SDL_RenderFlush(renderer_);  // what SDL has queued lies below
+  SoftTarget target{static_cast<std::uint32_t*>(surface_->pixels), surface_->pitch / 4, surface_->w,
+                    surface_->h};
+  soft_blit(image, blit, target, soft_clip());
+}
+
+// Offscreen, an unturned sprite is a copy of its frame (scaled once to the whole-pixel size SDL
+// would draw it at) through the own blitter. Returns false when SDL should draw the call.
+bool SdlRenderer::soft_plain_sprite(const DrawCall& call, const Sprite& s, SpriteTexture& t,
+                                    const SDL_Rect& src, const SDL_FRect& dst, bool plain) {
+  if (!offscreen_ || t.image.pixels.empty() || !surface_ || call.blend != Blend::normal)
+    return false;
+  if (std::fmod(call.angle, 360.0) != 0 || call.xscale < 0 || call.yscale < 0) return false;
+  int dw = int(dst.w), dh = int(dst.h);
+  if (dw <= 0 || dh <= 0) return true;
+  const SoftImage* image = &t.image;
+  SoftBlit b;
+  b.src_x = src.x;
+  b.src_y = src.y;
+  if (dw != src.w || dh != src.h) {
+    image = soft_scaled(s, t, src, dw, dh);
+    if (!image) return false;
+    b.src_x = b.src_y = 0;
+  }
+  b.w = dw;
+  b.h = dh;
+  b.x = int(dst.x);
+  b.y = int(dst.y);
+  b.red = Uint8(colour_red(call.colour));
+  b.green = Uint8(colour_green(call.colour));
+  b.blue = Uint8(colour_blue(call.colour));
+  b.alpha = alpha_byte(call.alpha);
+  b.mode = plain ? SoftBlit::Mode::replace : SoftBlit::Mode::blend;
+  soft_draw(*image, b);
+  return true;
+}
+
+// Offscreen, additive and turned or mirrored sprites go through the own bilinear blitter (the
+// unturned rest through soft_plain_sprite). Returns false when the call is not one of them.
 bool SdlRenderer::soft_sprite(const DrawCall& call, SpriteTexture& t, const SDL_Rect& src,
                               const SDL_FRect& dst, SDL_FPoint centre, int flip) {
   if (!offscreen_ || t.image.pixels.empty() || !surface_) return false;
@@ -601,9 +701,9 @@ void SdlRenderer::draw_background(const DrawCall& call) {
   if (!t.texture || s.width <= 0 || s.height <= 0) return;
   double tw = s.width * transform_.scale_x(), th = s.height * transform_.scale_y();
   if (tw < 1 || th < 1) return;
-  // A tile's corner sits at room (offset, call.y); tiles repeat across the whole window and down the
-  // view. Bars above and below the view continue the picture's top and bottom rows of pixels, so
-  // a sky stays sky and the ground stays ground.
+  // A tile's corner sits at room (offset, call.y); tiles repeat across the whole window and down
+  // the view. Bars above and below the view continue the picture's top and bottom rows of pixels,
+  // so a sky stays sky and the ground stays ground.
   double start_x = std::fmod(transform_.to_window_x(call.x), tw);
   if (start_x > 0) start_x -= tw;
   double view_top = transform_.port.y, view_bottom = transform_.port.y + transform_.port.h;
@@ -638,16 +738,21 @@ void SdlRenderer::draw_background(const DrawCall& call) {
         if (x1 >= width_) break;
         if (x2 <= x1) continue;
         bool same = x2 - x1 == s.width && y2 - y1 == s.height;
-        SDL_Texture* scaled = same ? t.texture : scaled_texture(s, t, whole, x2 - x1, y2 - y1);
-        if (!scaled) {
+        const SoftImage* scaled = same ? &t.image : soft_scaled(s, t, whole, x2 - x1, y2 - y1);
+        if (!scaled || scaled->pixels.empty()) {
           done = i > 0;  // nothing drawn yet: SDL draws the row as usual
           if (!done) break;
           continue;
         }
-        SDL_SetTextureBlendMode(scaled, t.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-        SDL_Rect from{same ? frame_x : 0, clip_top - y1, x2 - x1, clip_bottom - clip_top};
-        SDL_Rect to{x1, clip_top, x2 - x1, clip_bottom - clip_top};
-        SDL_RenderCopy(renderer_, scaled, &from, &to);
+        SoftBlit b;
+        b.src_x = same ? frame_x : 0;
+        b.src_y = clip_top - y1;
+        b.w = x2 - x1;
+        b.h = clip_bottom - clip_top;
+        b.x = x1;
+        b.y = clip_top;
+        b.mode = t.opaque ? SoftBlit::Mode::replace : SoftBlit::Mode::blend;
+        soft_draw(*scaled, b);
       }
       if (done) continue;
     }
@@ -676,7 +781,18 @@ void SdlRenderer::draw_text(const DrawCall& call) {
                          Uint8(colour_blue(call.colour)));
   SDL_SetTextureAlphaMod(atlas_, alpha_byte(call.alpha));
   SDL_SetTextureBlendMode(atlas_, sdl_blend(call.blend));
-  int flip = (call.xscale < 0 ? SDL_FLIP_HORIZONTAL : 0) | (call.yscale < 0 ? SDL_FLIP_VERTICAL : 0);
+  int flip =
+      (call.xscale < 0 ? SDL_FLIP_HORIZONTAL : 0) | (call.yscale < 0 ? SDL_FLIP_VERTICAL : 0);
+  // Offscreen, unturned glyphs go through the own blitter.
+  bool soft = offscreen_ && surface_ && !atlas_image_.pixels.empty() && flip == 0 &&
+              std::fmod(call.angle, 360.0) == 0;
+  SoftBlit b;
+  b.red = Uint8(colour_red(call.colour));
+  b.green = Uint8(colour_green(call.colour));
+  b.blue = Uint8(colour_blue(call.colour));
+  b.alpha = alpha_byte(call.alpha);
+  b.mode = call.blend == Blend::additive ? SoftBlit::Mode::add : SoftBlit::Mode::blend;
+  if (soft) SDL_RenderFlush(renderer_);  // what SDL has queued lies below the text
   for (const TextLine& line : lines) {
     double pen = line.x;
     for (char32_t code : decode_utf8(line.text)) {
@@ -690,11 +806,38 @@ void SdlRenderer::draw_text(const DrawCall& call) {
       SDL_FRect dst{float(anchor.x + rx - centre.x), float(anchor.y + ry - centre.y),
                     float(std::fabs(ext_x)), float(std::fabs(ext_y))};
       if (dst.w > 0 && dst.h > 0) {
-        copy(atlas_, g->src, dst, -call.angle, centre, flip);
+        if (soft) {
+          soft_glyph(*g, dst, b);
+        } else {
+          copy(atlas_, g->src, dst, -call.angle, centre, flip);
+        }
       }
       pen += g->advance * call.xscale;
     }
   }
+}
+
+void SdlRenderer::soft_glyph(const Glyph& g, const SDL_FRect& dst, SoftBlit b) {
+  // Like SDL's software copies: whole pixels, the corner truncated, the glyph scaled to the size.
+  int dw = int(dst.w), dh = int(dst.h);
+  if (dw <= 0 || dh <= 0) return;
+  const SoftImage* image = &atlas_image_;
+  b.src_x = g.src.x;
+  b.src_y = g.src.y;
+  if (dw != g.src.w || dh != g.src.h) {
+    constexpr std::size_t kMaxGlyphs = 2048;
+    ScaledKey key{atlas_pixels_, g.src.x, g.src.y, g.src.w, g.src.h, dw, dh};
+    image = scaled_image(scaled_glyphs_, key, atlas_pixels_, kMaxGlyphs);
+    if (!image) return;
+    b.src_x = b.src_y = 0;
+  }
+  b.w = dw;
+  b.h = dh;
+  b.x = int(dst.x);
+  b.y = int(dst.y);
+  SoftTarget target{static_cast<std::uint32_t*>(surface_->pixels), surface_->pitch / 4, surface_->w,
+                    surface_->h};
+  soft_blit(*image, b, target, soft_clip());
 }
 
 void SdlRenderer::set_draw_colour(Colour c, double alpha, Blend blend) {
@@ -740,7 +883,8 @@ void SdlRenderer::draw_shape(const DrawCall& call) {
 
 bool SdlRenderer::save_png(const std::string& path) {
   if (!has_canvas()) return false;
-  SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, width_, height_, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Surface* shot =
+      SDL_CreateRGBSurfaceWithFormat(0, width_, height_, 32, SDL_PIXELFORMAT_ARGB8888);
   if (!shot) return false;
   SDL_Texture* previous = SDL_GetRenderTarget(renderer_);
   SDL_SetRenderTarget(renderer_, canvas_);

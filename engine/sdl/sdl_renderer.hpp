@@ -16,10 +16,11 @@
 
 namespace engine {
 
-// Every frame is drawn into a target texture (the canvas). A window renderer copies it to the window
-// and presents; a frame whose draw pass is off leaves the canvas, and so the screen, as it was.
-// The offscreen renderer draws straight into its backing surface (the canvas), and blits additive,
-// turned and mirrored sprites itself, which SDL's software path does slowly.
+// Every frame is drawn into a target texture (the canvas). A window renderer copies it to the
+// window and presents; a frame whose draw pass is off leaves the canvas, and so the screen, as it
+// was. The offscreen renderer draws straight into its backing surface (the canvas), and blits
+// sprites, background tiles and unturned glyphs itself (SDL's software path blends, tints and
+// scales them slowly); shapes and turned texts stay with SDL.
 class SdlRenderer : public CanvasRenderer {
  public:
   // Takes ownership of `renderer` (and of `surface`, the software renderer's backing, if any).
@@ -92,16 +93,31 @@ class SdlRenderer : public CanvasRenderer {
   void make_surface_canvas(int width, int height);
   void drop_textures();
   bool has_canvas() const { return canvas_ != nullptr || surface_ != nullptr; }
-  SDL_Texture* scaled_texture(const Sprite& sprite, SpriteTexture& t, const SDL_Rect& src, int dw, int dh);
-  bool soft_sprite(const DrawCall& call, SpriteTexture& t, const SDL_Rect& src, const SDL_FRect& dst,
-                   SDL_FPoint centre, int flip);
+  SDL_Texture* scaled_texture(const Sprite& sprite, SpriteTexture& t, const SDL_Rect& src, int dw,
+                              int dh);
+  // Offscreen: the same scaled frame, premultiplied, for the own blitter (nullptr: cannot be made).
+  const SoftImage* soft_scaled(const Sprite& sprite, SpriteTexture& t, const SDL_Rect& src, int dw,
+                               int dh);
+  // Part of `pixels` (straight alpha) scaled to dw x dh as SDL scales a texture, premultiplied, and
+  // kept in `cache` under `key`.
+  static const SoftImage* scaled_image(std::map<ScaledKey, SoftImage>& cache, const ScaledKey& key,
+                                       SDL_Surface* pixels, std::size_t limit);
+  // Offscreen: one glyph of an unturned text through the own blitter, as SDL would copy it.
+  void soft_glyph(const Glyph& g, const SDL_FRect& dst, SoftBlit b);
+  // Offscreen: an unturned copy through the own blitter, inside the current clip.
+  void soft_draw(const SoftImage& image, const SoftBlit& blit);
+  bool soft_plain_sprite(const DrawCall& call, const Sprite& s, SpriteTexture& t,
+                         const SDL_Rect& src, const SDL_FRect& dst, bool plain);
+  SoftClip soft_clip() const;
+  bool soft_sprite(const DrawCall& call, SpriteTexture& t, const SDL_Rect& src,
+                   const SDL_FRect& dst, SDL_FPoint centre, int flip);
   void load_font();
   const Glyph* glyph(char32_t code) const;
   SpriteTexture& sprite_texture(const Sprite& sprite);
   SDL_Texture* white_texture();
   void set_draw_colour(Colour c, double alpha, Blend blend);
-  void copy(SDL_Texture* texture, const SDL_Rect& src, const SDL_FRect& dst, double clockwise_degrees,
-            SDL_FPoint centre, int flip);
+  void copy(SDL_Texture* texture, const SDL_Rect& src, const SDL_FRect& dst,
+            double clockwise_degrees, SDL_FPoint centre, int flip);
   void draw_sprite(const DrawCall& call);
   void draw_background(const DrawCall& call);
   void draw_text(const DrawCall& call);
@@ -127,6 +143,9 @@ class SdlRenderer : public CanvasRenderer {
   bool in_frame_ = false;
   std::map<std::string, SpriteTexture> sprites_;
   std::map<ScaledKey, SDL_Texture*> scaled_;
+  std::map<ScaledKey, SoftImage> soft_scaled_;    // shared by both canvases: they are plain pixels
+  SoftImage atlas_image_;                         // offscreen: the glyphs, premultiplied
+  std::map<ScaledKey, SoftImage> scaled_glyphs_;  // offscreen: glyphs at the sizes texts need
   SDL_Texture* white_ = nullptr;
   SDL_Texture* atlas_ = nullptr;
   SDL_Surface* atlas_pixels_ = nullptr;  // offscreen: the glyphs, to make the atlas for a canvas

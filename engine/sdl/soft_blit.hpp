@@ -36,10 +36,24 @@ struct SoftCopy {
   bool additive = false;
 };
 
+// An unscaled, unturned copy of part of a picture to whole pixels: what most sprites, tiles and
+// glyphs come down to once their scaled frames are cached.
+struct SoftBlit {
+  enum class Mode { replace, blend, add };
+  int src_x = 0, src_y = 0, w = 0, h = 0;                        // the part of the image drawn
+  int x = 0, y = 0;                                              // where its top-left corner lands
+  std::uint8_t red = 255, green = 255, blue = 255, alpha = 255;  // tint and opacity
+  // replace: the tinted picture takes the pixels' place (for opaque pictures); blend: over them;
+  // add: its colour is added to theirs.
+  Mode mode = Mode::blend;
+};
+
 // Straight-alpha 0xAARRGGBB pixels to premultiplied ones.
 SoftImage premultiplied(int width, int height, const std::uint32_t* pixels, int pitch);
 
 void soft_copy(const SoftImage& image, const SoftCopy& copy, SoftTarget& target, SoftClip clip);
+
+void soft_blit(const SoftImage& image, const SoftBlit& blit, SoftTarget& target, SoftClip clip);
 
 // Scales a whole picture of 0xAARRGGBB pixels (`pitch` pixels a row) to cover the whole target,
 // replacing what was there, with bilinear sampling (texel centres on texel centres; the edges
