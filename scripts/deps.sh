@@ -2,7 +2,7 @@
 # Sourced, not run.
 FLARNWICK_PACKAGES=(
   build-essential cmake ninja-build pkg-config git
-  libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
+  libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev libasio-dev
   librsvg2-bin imagemagick fonts-dejavu-core fonts-lato sox
   xvfb xauth

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/sdl/png_file.hpp"
 #include "engine/sdl/text_layout.hpp"
 
 namespace engine {
@@ -66,6 +67,19 @@ std::vector<char32_t> atlas_characters() {
     codes.push_back(c);
   }
   return codes;
+}
+
+// Saves an ARGB8888 surface as a PNG file; on failure says why in error.
+bool save_surface_png(SDL_Surface* surface, const std::string& path, std::string& error) {
+#ifdef __EMSCRIPTEN__
+  if (IMG_SavePNG(surface, path.c_str()) == 0) return true;
+  error = IMG_GetError();
+  return false;
+#else
+  return write_rgb_png(path, surface->w, surface->h,
+                       static_cast<const std::uint32_t*>(surface->pixels),
+                       std::size_t(surface->pitch) / 4, error);
+#endif
 }
 
 }  // namespace
@@ -897,8 +911,9 @@ bool SdlRenderer::save_png(const std::string& path) {
       auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(shot->pixels) + y * shot->pitch);
       for (int x = 0; x < width_; ++x) row[x] |= 0xFF000000u;
     }
-    ok = IMG_SavePNG(shot, path.c_str()) == 0;
-    if (!ok) note("cannot save " + path + ": " + IMG_GetError());
+    std::string error;
+    ok = save_surface_png(shot, path, error);
+    if (!ok) note("cannot save " + path + ": " + error);
   }
   SDL_FreeSurface(shot);
   return ok;

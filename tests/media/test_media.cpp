@@ -1,6 +1,6 @@
 // The media layer through the headless backend: text layout, the view mapping, pointer hits on
-// scaled instances, the draw-pass switch, the offscreen canvas and its screenshots, particles over a
-// life, and the text dialog.
+// scaled instances, the draw-pass switch, the offscreen canvas and its screenshots, particles over
+// a life, and the text dialog.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -14,6 +14,7 @@
 #include "engine/game.hpp"
 #include "engine/particles.hpp"
 #include "engine/sdl/media.hpp"
+#include "engine/sdl/png_file.hpp"
 #include "engine/sdl/text_layout.hpp"
 #include "engine/sdl/view_transform.hpp"
 
@@ -27,8 +28,8 @@ using engine::InputEvent;
 using engine::Layer;
 using engine::VAlign;
 
-constexpr Colour kRoomColour = 0x302010;     // the room's clear colour
-constexpr Colour kTileColour = 0x00C000;     // the background tile's colour (green)
+constexpr Colour kRoomColour = 0x302010;  // the room's clear colour
+constexpr Colour kTileColour = 0x00C000;  // the background tile's colour (green)
 
 // An asset folder of its own: a 32x32 sprite of two frames (blue, then red) with a centred origin,
 // and a green background tile.
@@ -45,8 +46,15 @@ class MediaAssets {
     for (int y = 0; y < 32; ++y) {
       for (int x = 0; x < 64; ++x) box[y * 64 + x] = x < 32 ? 0xFF0000FFu : 0xFFFF0000u;
     }
-    EXPECT_TRUE(engine::save_argb_png(folder_ / "sprites" / "Media_Box_spr.png", 64, 32, box));
-    EXPECT_TRUE(engine::save_argb_png(folder_ / "sprites" / "Media_Tile_spr.png", 32, 32, tile));
+    // Written by the screenshot writer, so that every test drawing them also proves that the
+    // sprite loader reads its files back.
+    std::string error;
+    EXPECT_TRUE(engine::write_rgb_png(folder_ / "sprites" / "Media_Box_spr.png", 64, 32, box.data(),
+                                      64, error))
+        << error;
+    EXPECT_TRUE(engine::write_rgb_png(folder_ / "sprites" / "Media_Tile_spr.png", 32, 32,
+                                      tile.data(), 32, error))
+        << error;
   }
   ~MediaAssets() {
     std::error_code error;
@@ -110,8 +118,8 @@ class MediaGame {
             "place Media_Painter 0 0\n",
         error);
     EXPECT_EQ(error, "");
-    auto canvas = engine::make_software_renderer(assets_.folder(), width, height,
-                                                 [this](const std::string& l) { log.push_back(l); });
+    auto canvas = engine::make_software_renderer(
+        assets_.folder(), width, height, [this](const std::string& l) { log.push_back(l); });
     canvas_ = canvas.get();
     auto backend = std::make_unique<engine::HeadlessBackend>(
         width, height, std::move(canvas), std::make_unique<engine::SilentAudio>(nullptr));
@@ -127,7 +135,8 @@ class MediaGame {
   void frames(int n) {
     for (int k = 0; k < n; ++k) game->run_frame();
   }
-  void input(InputEvent::Kind kind, double x = 0, double y = 0, int key = 0, std::string text = "") {
+  void input(InputEvent::Kind kind, double x = 0, double y = 0, int key = 0,
+             std::string text = "") {
     game->push_input(InputEvent{kind, x, y, key, std::move(text)});
   }
   engine::ViewTransform transform() const {
@@ -171,7 +180,11 @@ TEST(TextLayout, BreaksAtHashAndAlignsTheBlockOnYAndEachLineOnX) {
   const Case cases[] = {
       {"ab", HAlign::left, VAlign::top, 1, 1, {{"ab", 100, 50, 20}}},
       {"ab#cdef", HAlign::centre, VAlign::middle, 1, 1, {{"ab", 90, 30, 20}, {"cdef", 80, 50, 40}}},
-      {"ab##c", HAlign::right, VAlign::bottom, 2, 0.5,
+      {"ab##c",
+       HAlign::right,
+       VAlign::bottom,
+       2,
+       0.5,
        {{"ab", 60, 20, 40}, {"", 100, 30, 0}, {"c", 80, 40, 20}}},
       {"#", HAlign::left, VAlign::middle, 1, 1, {{"", 100, 30, 0}, {"", 100, 50, 0}}},
   };
@@ -217,7 +230,8 @@ TEST(ViewMapping, PointerReachesRoomAndGuiCoordinatesThroughTheLetterbox) {
   struct Case {
     double window_x, window_y, room_x, room_y;
   };
-  const Case cases[] = {{0, 125, 0, 0}, {500, 500, 512, 384}, {1000, 875, 1024, 768}, {250, 0, 256, -128}};
+  const Case cases[] = {
+      {0, 125, 0, 0}, {500, 500, 512, 384}, {1000, 875, 1024, 768}, {250, 0, 256, -128}};
   engine::ViewTransform t = g.transform();
   for (const Case& c : cases) {
     g.input(InputEvent::Kind::move, c.window_x, c.window_y);
@@ -317,7 +331,8 @@ TEST(Screenshot, SavesTheCanvasAsAPngThatIsNotBlank) {
     game.draw_text(10, 200, "Flarnwick#screenshot", 0.5, 0.5);
   };
   g.frames(2);
-  fs::path file = fs::temp_directory_path() / ("flarnwick-media-shot-" + std::to_string(::getpid()) + ".png");
+  fs::path file =
+      fs::temp_directory_path() / ("flarnwick-media-shot-" + std::to_string(::getpid()) + ".png");
   ASSERT_TRUE(g.game->save_screenshot(file.string()));
   std::ifstream in(file, std::ios::binary);
   std::string header(8, '\0');
@@ -413,9 +428,15 @@ TEST(Dialog, AnswerArrivesWithItsIdStatusAndTypedText) {
     std::string result;
   };
   const Case cases[] = {
-      {"typed and Enter", true,
-       {{K::text, 0, "x"}, {K::key, 8, ""}, {K::text, 0, "b"}, {K::text, 0, "\xc3\xa9"}, {K::key, 13, ""}},
-       1, "Bobb\xc3\xa9"},
+      {"typed and Enter",
+       true,
+       {{K::text, 0, "x"},
+        {K::key, 8, ""},
+        {K::text, 0, "b"},
+        {K::text, 0, "\xc3\xa9"},
+        {K::key, 13, ""}},
+       1,
+       "Bobb\xc3\xa9"},
       {"Escape cancels", true, {{K::text, 0, "zz"}, {K::key, 27, ""}}, 0, ""},
       {"scripted answer", false, {{K::dialog_ok, 0, "Zed"}}, 1, "Zed"},
       {"scripted cancel", false, {{K::dialog_cancel, 0, ""}}, 0, ""},
@@ -469,7 +490,8 @@ TEST(MixerAudio, PlayingStoppingAndAskingGoByTheSound) {
   u32(8000);
   wav += std::string(8000, char(0x80));
   for (const char* name : {"Media_One_snd", "Media_Two_snd"}) {
-    std::ofstream(assets.folder() / "sounds" / (std::string(name) + ".wav"), std::ios::binary) << wav;
+    std::ofstream(assets.folder() / "sounds" / (std::string(name) + ".wav"), std::ios::binary)
+        << wav;
   }
   auto audio = engine::make_mixer_audio(assets.folder());
   if (!audio) GTEST_SKIP() << "no audio device, not even the dummy one";
