@@ -301,7 +301,10 @@ std::size_t Game::instance_count() const {
 const Game::Members& Game::members_of(const ClassInfo& cls) const {
   Members* found = nullptr;
   for (Members& m : members_) {
-    if (m.cls == &cls) found = &m;
+    if (m.cls == &cls) {
+      found = &m;
+      break;
+    }
   }
   if (!found) {
     members_.emplace_back();

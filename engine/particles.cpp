@@ -71,7 +71,6 @@ Particles::Particle Particles::Run::get(std::size_t k) const {
   p.age = age[k];
   p.life = life[k];
   p.wiggle_phase = wiggle_phase[k];
-  p.unit_direction = direction[k];
   p.unit_cos = unit_cos[k];
   p.unit_sin = unit_sin[k];
   return p;
@@ -258,7 +257,6 @@ void Particles::emitter_burst(Id system, Id emitter, Id type_id, int count) {
     p.orientation = 0;
     p.age = 0;
     p.wiggle_phase = random_.random(2 * std::numbers::pi);
-    p.unit_direction = p.direction;
     p.unit_cos = std::cos(p.direction * kRadians);
     p.unit_sin = std::sin(p.direction * kRadians);
     run->push(p, target.made++);

@@ -46,8 +46,8 @@ class Particles {
     double size, orientation;
     int age, life;
     double wiggle_phase;
-    // The cosine and sine of unit_direction (degrees): kept while the direction stays the same.
-    double unit_direction = 0, unit_cos = 1, unit_sin = 0;
+    // The cosine and sine of the direction (degrees), kept in step with it.
+    double unit_cos = 1, unit_sin = 0;
   };
 
   explicit Particles(Random& random) : random_(random) {}

@@ -25,25 +25,23 @@ void chunk(std::vector<unsigned char>& out, const char type[4], const unsigned c
   put32(out, static_cast<std::uint32_t>(crc));
 }
 
-// The filtered scan lines: a filter byte (2, "up") and the row's RGB bytes minus the row above.
+// The filtered scan lines: a filter byte (2, "up") and the row's RGB bytes minus the row above
+// (the first row against zeros).
 std::vector<unsigned char> filtered_rows(int width, int height, const std::uint32_t* pixels,
                                          std::size_t stride) {
   const std::size_t row_bytes = 1 + 3 * std::size_t(width);
   std::vector<unsigned char> rows(row_bytes * std::size_t(height));
-  std::vector<unsigned char> above(3 * std::size_t(width), 0), raw(3 * std::size_t(width));
   for (int y = 0; y < height; ++y) {
     const std::uint32_t* src = pixels + std::size_t(y) * stride;
-    for (int x = 0; x < width; ++x) {
-      raw[3 * x] = static_cast<unsigned char>(src[x] >> 16);
-      raw[3 * x + 1] = static_cast<unsigned char>(src[x] >> 8);
-      raw[3 * x + 2] = static_cast<unsigned char>(src[x]);
-    }
+    const std::uint32_t* above = y > 0 ? src - stride : nullptr;
     unsigned char* out = rows.data() + std::size_t(y) * row_bytes;
-    out[0] = 2;
-    for (std::size_t i = 0; i < raw.size(); ++i) {
-      out[1 + i] = static_cast<unsigned char>(raw[i] - above[i]);
+    *out++ = 2;
+    for (int x = 0; x < width; ++x) {
+      const std::uint32_t up = above ? above[x] : 0;
+      for (int shift : {16, 8, 0}) {
+        *out++ = static_cast<unsigned char>((src[x] >> shift) - (up >> shift));
+      }
     }
-    above.swap(raw);
   }
   return rows;
 }

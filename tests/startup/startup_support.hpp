@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <string>
 
 #include "engine/dialogs.hpp"
@@ -86,6 +87,18 @@ inline BinaryRun run_binary(const std::filesystem::path& data, std::int64_t fram
   std::error_code error;
   fs::remove_all(work, error);
   return run;
+}
+
+// A text or number field of a state dump, by its key ("<missing>" or -1 when absent).
+inline std::string dumped_text(const std::string& json, const std::string& key) {
+  std::smatch m;
+  std::regex pattern("\"" + key + "\":\"([^\"]*)\"");
+  return std::regex_search(json, m, pattern) ? m[1].str() : "<missing>";
+}
+inline double dumped_number(const std::string& json, const std::string& key) {
+  std::smatch m;
+  std::regex pattern("\"" + key + "\":(-?[0-9.]+)");
+  return std::regex_search(json, m, pattern) ? std::stod(m[1].str()) : -1;
 }
 
 inline engine::IniFile stored_settings(TestGame& game) {

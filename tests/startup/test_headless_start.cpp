@@ -12,18 +12,9 @@
 namespace fs = std::filesystem;
 using startup_testing::BinaryRun;
 using startup_testing::data_folder;
+using startup_testing::dumped_text;
 using startup_testing::file_text;
 using startup_testing::run_binary;
-
-namespace {
-
-std::string dumped_text(const std::string& json, const std::string& key) {
-  std::smatch m;
-  std::regex pattern("\"" + key + "\":\"([^\"]*)\"");
-  return std::regex_search(json, m, pattern) ? m[1].str() : "<missing>";
-}
-
-}  // namespace
 
 TEST(HeadlessStart, AnsweringTheDialogStoresTheNameAndEntersMainRoom) {
   fs::path data = data_folder(std::nullopt);

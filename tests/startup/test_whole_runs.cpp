@@ -11,18 +11,9 @@
 namespace fs = std::filesystem;
 using startup_testing::BinaryRun;
 using startup_testing::data_folder;
+using startup_testing::dumped_number;
 using startup_testing::file_text;
 using startup_testing::run_binary;
-
-namespace {
-
-double dumped_number(const std::string& json, const std::string& key) {
-  std::smatch m;
-  std::regex pattern("\"" + key + "\":(-?[0-9.]+)");
-  return std::regex_search(json, m, pattern) ? std::stod(m[1].str()) : -1;
-}
-
-}  // namespace
 
 TEST(WholeRun, AHeldPointerWithStaticLevelsFliesTheSameRunTwice) {
   // The name, the start control, then the pointer held at one point for 25,000 frames.

@@ -37,6 +37,7 @@ namespace fs = std::filesystem;
 
 constexpr int kDecideEvery = 10;  // frames between two choices of target
 constexpr int kLookAhead = 240;   // frames a child flies holding its target
+static_assert(kLookAhead < 256, "a child's exit status reports the frames it lived");
 constexpr std::int64_t kHoldFrom = 320;
 
 // Before the hold: the name dialog and the start control, in window pixels of a 1280x720 window.
@@ -142,7 +143,7 @@ std::vector<int> look_ahead(Flight& flight, const std::vector<Target>& list) {
     if (pid == 0) {
       int lived = 0;
       while (lived < kLookAhead && flight.step(&t) && flight.alive()) ++lived;
-      _exit(lived * 250 / kLookAhead);
+      _exit(lived);  // the exit status carries it
     }
     children.push_back(pid);
   }
@@ -150,14 +151,14 @@ std::vector<int> look_ahead(Flight& flight, const std::vector<Target>& list) {
   for (pid_t pid : children) {
     int status = 0;
     waitpid(pid, &status, 0);
-    lived.push_back(WIFEXITED(status) ? WEXITSTATUS(status) * kLookAhead / 250 : 0);
+    lived.push_back(WIFEXITED(status) ? WEXITSTATUS(status) : 0);
   }
   return lived;
 }
 
 struct Choice {
   std::int64_t frame;
-  Target target;
+  int target;  // index in targets()
 };
 
 // One flight from the start, following `plan` where it has a choice and choosing afterwards.
@@ -175,11 +176,15 @@ bool fly(const Settings& s, std::vector<Choice>& plan,
     std::int64_t f = flight.frame();
     if (f + 1 >= kHoldFrom && (f + 1 - kHoldFrom) % kDecideEvery == 0) {
       if (next_choice < plan.size()) {
-        held = plan[next_choice].target;
+        held = list[std::size_t(plan[next_choice].target)];
       } else {
         std::vector<Target> allowed;
+        std::vector<int> index;  // of each allowed target in the list
         for (std::size_t k = 0; k < list.size(); ++k) {
-          if (!bans.count({f + 1, static_cast<int>(k)})) allowed.push_back(list[k]);
+          if (!bans.count({f + 1, static_cast<int>(k)})) {
+            allowed.push_back(list[k]);
+            index.push_back(static_cast<int>(k));
+          }
         }
         auto lived = look_ahead(flight, allowed);
         int best = -1;
@@ -201,7 +206,7 @@ bool fly(const Settings& s, std::vector<Choice>& plan,
           return false;
         }
         held = allowed[best];
-        plan.push_back({f + 1, held});
+        plan.push_back({f + 1, index[best]});
       }
       ++next_choice;
       static std::int64_t reported = 0;
@@ -229,11 +234,6 @@ bool fly(const Settings& s, std::vector<Choice>& plan,
   script.insert(script.end(), levels.begin(), levels.end());
   script.push_back("# the flight ends at frame " + std::to_string(flight.frame()));
   return true;
-}
-
-int index_of(const Target& t) {
-  const auto list = targets();
-  return static_cast<int>(std::find(list.begin(), list.end(), t) - list.begin());
 }
 
 }  // namespace
@@ -285,12 +285,11 @@ int main(int argc, char** argv) {
       std::cerr << "autopilot: every start dies\n";
       return 1;
     }
-    plan.resize(plan.size() - back + 1);
-    const Choice undone = plan.back();
-    plan.pop_back();
+    const Choice undone = plan[plan.size() - back];
+    plan.resize(plan.size() - back);
     // Bans further on were made for the choices just undone.
     std::erase_if(bans, [&](const auto& ban) { return ban.first > undone.frame; });
-    bans.insert({undone.frame, index_of(undone.target)});
+    bans.insert({undone.frame, undone.target});
     if (!s.out.empty()) {
       std::ofstream dead(s.out.string() + ".dead-end");
       for (const auto& line : script) dead << line << "\n";
