@@ -36,13 +36,6 @@ function(flarnwick_add_web_page)
   # Browser-only engine code: the page's frame loop and the storage kept in the browser.
   target_sources(flarnwick_engine PRIVATE "${root}/engine/web/browser.cpp")
 
-  # The leaderboard protocol code is shared with the service, which the browser build leaves out.
-  if(NOT TARGET flarnwick_protocol AND EXISTS "${root}/server/protocol/scores_protocol.cpp")
-    add_library(flarnwick_protocol STATIC "${root}/server/protocol/scores_protocol.cpp")
-    target_include_directories(flarnwick_protocol PUBLIC "${root}/server")
-    target_compile_features(flarnwick_protocol PUBLIC cxx_std_20)
-  endif()
-
   file(WRITE "${CMAKE_BINARY_DIR}/web_library_funcs.json"
        "[\"$autoResumeAudioContext\", \"$dynCall\"]\n")
   add_executable(flarnwick_web "${root}/web/main.cpp" $<TARGET_OBJECTS:flarnwick_game>)
