@@ -39,6 +39,13 @@ bool is_login_name(std::string_view s) {
     return true;
 }
 
+bool is_login_key(std::string_view s) {
+    if (s.size() < kMinLoginKey || s.size() > kMaxLoginKey) return false;
+    for (char c : s)
+        if (!name_char(c) && c != '-') return false;
+    return true;
+}
+
 bool is_resource_name(std::string_view s) {
     if (s.empty() || s.size() > kMaxResourceName) return false;
     for (char c : s)

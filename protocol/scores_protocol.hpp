@@ -23,6 +23,9 @@ inline constexpr std::size_t kMaxLine = 512;
 inline constexpr std::size_t kMaxEntryName = 64;
 // Longest login name: six digits and at most ten cleaned characters.
 inline constexpr std::size_t kMaxLoginName = 16;
+// A login key, the player's secret that binds a login name: 16 to 64 characters.
+inline constexpr std::size_t kMinLoginKey = 16;
+inline constexpr std::size_t kMaxLoginKey = 64;
 // Longest room, sound or resource name carried by a service command.
 inline constexpr std::size_t kMaxResourceName = 128;
 // Most entries a single leaderboard message may announce.
@@ -35,6 +38,8 @@ inline constexpr const char* kGuestPrefix = "Guest_";
 // Login result codes.
 enum LoginCode : int {
     kLoginOk = 0,
+    kLoginKeyRequired = 1,
+    kLoginWrongKey = 3,
     kLoginPlayerLimit = 4,
     kLoginNameInUse = 5,
     kLoginAlreadyLoggedIn = 6,
@@ -53,6 +58,8 @@ std::optional<std::vector<std::string_view>> split(std::string_view line);
 bool is_token(std::string_view s, std::size_t max_len);
 // A login name: 1 to 16 of A-Z, a-z, 0-9 and '_'.
 bool is_login_name(std::string_view s);
+// A login key: 16 to 64 of A-Z, a-z, 0-9, '_' and '-'.
+bool is_login_key(std::string_view s);
 // A room, sound or resource name: 1 to 128 of A-Z, a-z, 0-9, '_', '.', '-'.
 bool is_resource_name(std::string_view s);
 

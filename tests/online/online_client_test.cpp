@@ -126,6 +126,14 @@ TEST(ScoresProtocolNames, LoginNamesAreTheCleanedFormWithTheirDigits) {
         EXPECT_FALSE(services::proto::is_login_name(bad)) << bad;
 }
 
+TEST(ScoresProtocolNames, LoginKeysAreSixteenToSixtyFourNameCharactersOrDashes) {
+    EXPECT_TRUE(services::proto::is_login_key("abcdEFGH0123_-xy"));  // 16
+    EXPECT_TRUE(services::proto::is_login_key(std::string(64, 'k')));
+    for (const std::string& bad : {std::string(15, 'k'), std::string(65, 'k'), std::string("abcdEFGH0123_-x."),
+                                  std::string("abcdEFGH 0123_-xy")})
+        EXPECT_FALSE(services::proto::is_login_key(bad)) << bad;
+}
+
 TEST(ScoresProtocolFramer, SplitsLinesAndFlagsOverlongOnes) {
     services::proto::LineFramer f;
     f.append("A 1\r\nB", 6);
