@@ -126,13 +126,14 @@ void Controller_obj::on_step() {
   if (g.level_has_started == 0) return;
   engine::Game& eg = game();
 
-  // 1. A press on the pause icon, strictly inside the bottom-right square of the GUI layer.
+  // 1. A press on the pause icon, strictly inside the bottom-right square of the GUI layer. The
+  //    GUI pointer is in GUI pixels in every build, so the square is where the icon is drawn; the
+  //    browser build gets no view offset (that would put the square below the window).
   const engine::Pointer& pointer = eg.pointer();
   if (pointer.pressed) {
-    double top = g.html5_enabled != 0 ? eg.view().y : 0;
     double gx = eg.pointer_gui_x(), gy = eg.pointer_gui_y();
     if (engine::gt(gx, 944 * g.scaleX) && engine::lt(gx, 1024 * g.scaleX) &&
-        engine::gt(gy, (top + 496) * g.scaleY) && engine::lt(gy, (top + 576) * g.scaleY)) {
+        engine::gt(gy, 496 * g.scaleY) && engine::lt(gy, 576 * g.scaleY)) {
       eg.goto_room("Pause_room");
     }
   }

@@ -256,6 +256,7 @@ TEST(LevelAnnouncement, EachLevelFromTwoIsAnnouncedOncePerRun) {
   EXPECT_EQ(announcements_of(run.game, "Level 2"), 2);
 }
 
+// The press area lies over the drawn icon in every build, the browser's too.
 TEST(PausePress, OnlyAPressStrictlyInsideTheBottomRightSquarePauses) {
   struct Case {
     double x, y;  // GUI pixels at a GUI scale of 1.25
@@ -266,14 +267,18 @@ TEST(PausePress, OnlyAPressStrictlyInsideTheBottomRightSquarePauses) {
       {1000 * 1.25, 496 * 1.25, false},        {1000 * 1.25, 496 * 1.25 + 1, true},
       {1024 * 1.25 - 1, 576 * 1.25 - 1, true}, {900, 650, false},
   };
-  for (const Case& c : cases) {
-    TestGame game(TestGameOptions::real_rooms());
-    enter_main_room(game);
-    game.global().level_has_started = 1;
-    game.global().scaleX = game.global().scaleY = 1.25;
-    game.press(c.x, c.y);
-    game.frames(1);
-    EXPECT_EQ(game->room_name() == "Pause_room", c.pauses) << c.x << "," << c.y;
+  for (int html5 : {0, 1}) {
+    for (const Case& c : cases) {
+      TestGame game(TestGameOptions::real_rooms());
+      enter_main_room(game);
+      game.global().html5_enabled = html5;
+      game.global().level_has_started = 1;
+      game.global().scaleX = game.global().scaleY = 1.25;
+      game.press(c.x, c.y);
+      game.frames(1);
+      EXPECT_EQ(game->room_name() == "Pause_room", c.pauses)
+          << c.x << "," << c.y << " html5=" << html5;
+    }
   }
 }
 
