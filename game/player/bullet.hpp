@@ -7,7 +7,8 @@ namespace flarnwick {
 
 // A bullet flies right at 10 pixels a frame and activates the first hazard it touches. It belongs
 // to the world, so the run's end sweeps it away with everything else that scrolls; it has no
-// lifetime and is not removed off screen.
+// lifetime, and one that has flown 512 pixels past the view's right edge, where nothing it could
+// hit is left, is removed.
 class Bullet_par : public Moving_par {
   ENGINE_CLASS(Bullet_par, Moving_par)
  public:
