@@ -92,7 +92,13 @@ std::optional<std::string> LineFramer::next() {
     }
     std::string out = buf_.substr(start_, end - start_);
     start_ = nl + 1;
-    if (start_ >= 4096 || start_ == buf_.size()) {
+    if (start_ == buf_.size()) {
+        buf_.clear();
+        start_ = 0;
+    } else if (start_ >= kCompactAfter && start_ >= buf_.size() - start_) {
+        // Moves fewer bytes than were taken out since the last move, so the cost of moving stays
+        // linear in what passes through however much is buffered.
+        moved_ += buf_.size() - start_;
         buf_.erase(0, start_);
         start_ = 0;
     }
@@ -102,6 +108,7 @@ std::optional<std::string> LineFramer::next() {
 void LineFramer::clear() {
     buf_.clear();
     start_ = 0;
+    moved_ = 0;
     overflow_ = false;
 }
 

@@ -68,7 +68,8 @@ std::optional<std::int64_t> parse_int(std::string_view s);
 
 // Collects bytes from a stream and hands out complete lines. A trailing '\r'
 // before the newline is dropped. Once a line grows past kMaxLine the framer
-// reports overflow and keeps reporting it.
+// reports overflow and keeps reporting it. Taking lines out costs time in
+// proportion to their length, however much is buffered behind them.
 class LineFramer {
 public:
     void append(const char* data, std::size_t n);
@@ -76,11 +77,18 @@ public:
     std::optional<std::string> next();
     bool overflow() const { return overflow_; }
     std::size_t buffered() const { return buf_.size() - start_; }
+    // Bytes moved to the front of the buffer so far, a figure for tests.
+    std::size_t moved() const { return moved_; }
     void clear();
 
 private:
+    // Lines taken out are dropped from the front of the buffer once they are
+    // at least this long and at least as long as what is left behind them.
+    static constexpr std::size_t kCompactAfter = 4096;
+
     std::string buf_;
     std::size_t start_ = 0;
+    std::size_t moved_ = 0;
     bool overflow_ = false;
 };
 

@@ -20,7 +20,6 @@ namespace services {
 namespace {
 
 constexpr std::size_t kMaxUnsent = 1u << 20;
-constexpr std::size_t kMaxReadPerStep = 4u << 20;
 constexpr int kMaxResourceNames = 4096;
 constexpr const char* kNoBoardText = "Highscore list does not exist.";
 
@@ -247,12 +246,12 @@ void OnlineClient::flush() {
 void OnlineClient::take_in() {
     if (fd_ < 0 || peer_closed_ || (net_ != Net::Handshaking && net_ != Net::Ready)) return;
     char buf[16384];
-    std::size_t total = 0;
-    while (total < kMaxReadPerStep) {
-        ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+    // What is not taken in stays with the kernel (and the service) until later steps.
+    while (in_.buffered() < kMaxBufferedIn) {
+        ssize_t n = ::recv(fd_, buf, std::min(sizeof buf, kMaxBufferedIn - in_.buffered()), 0);
         if (n > 0) {
             in_.append(buf, static_cast<std::size_t>(n));
-            total += static_cast<std::size_t>(n);
+            taken_.bytes += static_cast<std::size_t>(n);
             last_rx_ = Clock::now();
             if (in_.overflow()) return;
         } else if (n == 0) {
@@ -277,8 +276,12 @@ void OnlineClient::dispatch() {
     if (net_ != Net::Handshaking && net_ != Net::Ready) return;
     int fd_before = fd_;
     while (fd_ == fd_before && fd_ >= 0) {
+        // Lines beyond the step's share wait for the next step, and so does the end of the
+        // connection behind them.
+        if (taken_.lines >= kMaxLinesPerStep) return;
         auto l = in_.next();
         if (!l) break;
+        ++taken_.lines;
         handle(*l);
     }
     if (fd_ != fd_before || fd_ < 0) return;  // handled lines closed the connection
@@ -356,6 +359,8 @@ void OnlineClient::step() {
         queue(proto::line({"PING", std::to_string(seq)}));
     }
     flush();
+    last_intake_ = taken_;
+    taken_ = {};
 
     auto answers = std::move(local_answers_);
     local_answers_.clear();

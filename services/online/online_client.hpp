@@ -125,6 +125,17 @@ public:
     int position_of(int leaderboard, const std::string& name) const;  // -1 absent, 0 undefined
     bool leaderboard_defined(int leaderboard) const { return boards_.count(leaderboard) != 0; }
 
+    // What one step takes in: bytes read from the connection (since the step
+    // before) and lines handled. Both are bounded, so that a step's work stays
+    // small whatever the service sends; the rest waits for the next steps.
+    struct Intake {
+        std::size_t bytes = 0;
+        int lines = 0;
+    };
+    Intake last_step_intake() const { return last_intake_; }
+    static constexpr std::size_t kMaxBufferedIn = 128u << 10;
+    static constexpr int kMaxLinesPerStep = 4096;
+
     // Timing, mostly for tests and the debug overlay.
     void set_reconnect_interval(std::chrono::milliseconds d) { reconnect_interval_ = d; }
     static constexpr auto kPingInterval = std::chrono::seconds(2);
@@ -174,6 +185,8 @@ private:
     std::string close_reason_;
 
     proto::LineFramer in_;
+    Intake taken_;        // by the step under way
+    Intake last_intake_;  // by the last step
     std::string out_;
     Clock::time_point last_rx_{};
     Clock::time_point last_ping_sent_{};

@@ -1,10 +1,12 @@
-// The online client without a service: texts, reads from an empty copy,
-// harmless calls before set-up, address parsing and message framing.
+// The online client on its own and against a scripted service: texts, reads
+// from an empty copy, harmless calls before set-up, address parsing, message
+// framing, and what it makes of a service that misbehaves.
 #include <gtest/gtest.h>
 
 #include "online_client.hpp"
 #include "online_test_support.hpp"
 #include "protocol/scores_protocol.hpp"
+#include "scripted_service.hpp"
 
 using services::OnlineClient;
 using online_test::RecordingHost;
@@ -156,10 +158,47 @@ TEST(ScoresProtocolFramer, SplitsLinesAndFlagsOverlongOnes) {
     EXPECT_FALSE(h.overflow());
 }
 
+TEST(ScoresProtocolFramer, TakingLinesOutMovesFewerBytesThanItTakesOut) {
+    // One long append, as a burst from the network arrives, then the lines taken out one by one.
+    services::proto::LineFramer f;
+    std::string burst;
+    while (burst.size() < (4u << 20)) burst += "PONG 12345\n";
+    f.append(burst.data(), burst.size());
+    std::size_t lines = 0;
+    while (f.next()) ++lines;
+    EXPECT_EQ(lines, burst.size() / 11);
+    EXPECT_LE(f.moved(), burst.size());
+    EXPECT_EQ(f.buffered(), 0u);
+}
+
 TEST(ScoresProtocolNumbers, ParseWholeNumbersOnly) {
     EXPECT_EQ(services::proto::parse_int("0"), 0);
     EXPECT_EQ(services::proto::parse_int("-12"), -12);
     EXPECT_EQ(services::proto::parse_int("999999999999999"), 999999999999999);
     for (const char* bad : {"", "-", "+1", "1.5", "1e3", "0x10", "1234567890123456789"})
         EXPECT_FALSE(services::proto::parse_int(bad)) << bad;
+}
+
+TEST(OnlineClientFlood, AStepTakesInABoundedShareAndTheRestWaitsForTheNextSteps) {
+    scripted::Connected c;
+    ASSERT_TRUE(c.ok);
+    std::string flood;
+    for (int k = 0; k < 300000; ++k) flood += "PONG 1\n";
+    flood += "CMD PLAY Marker_snd\n";
+    c.service.widen_send_buffer(8 << 20);
+    std::size_t sent = c.service.send_nonblocking(flood);
+    ASSERT_GT(sent, 2 * OnlineClient::kMaxBufferedIn) << "the kernel must hold a flood for one step";
+
+    int steps = 0;
+    while (c.host.played.empty() && steps < 100000) {
+        c.client.step();
+        ++steps;
+        auto intake = c.client.last_step_intake();
+        ASSERT_LE(intake.bytes, OnlineClient::kMaxBufferedIn) << "step " << steps;
+        ASSERT_LE(intake.lines, OnlineClient::kMaxLinesPerStep) << "step " << steps;
+        if (sent < flood.size()) sent += c.service.send_nonblocking(flood.substr(sent));
+    }
+    EXPECT_EQ(c.host.played, std::vector<std::string>{"Marker_snd"});
+    EXPECT_GE(steps, 300000 / OnlineClient::kMaxLinesPerStep);
+    EXPECT_TRUE(c.client.connected());
 }
