@@ -39,6 +39,11 @@ bool is_login_name(std::string_view s) {
     return true;
 }
 
+bool is_entry_name(std::string_view s) {
+    std::string_view prefix = kGuestPrefix;
+    return s.substr(0, prefix.size()) == prefix && is_login_name(s.substr(prefix.size()));
+}
+
 bool is_login_key(std::string_view s) {
     if (s.size() < kMinLoginKey || s.size() > kMaxLoginKey) return false;
     for (char c : s)

@@ -58,6 +58,10 @@ std::optional<std::vector<std::string_view>> split(std::string_view line);
 bool is_token(std::string_view s, std::size_t max_len);
 // A login name: 1 to 16 of A-Z, a-z, 0-9 and '_'.
 bool is_login_name(std::string_view s);
+// An entry name: "Guest_" followed by a login name.
+bool is_entry_name(std::string_view s);
+// A score the service stores: 0 to kMaxScore.
+inline bool is_score(std::int64_t v) { return v >= 0 && v <= kMaxScore; }
 // A login key: 16 to 64 of A-Z, a-z, 0-9, '_' and '-'.
 bool is_login_key(std::string_view s);
 // A room, sound or resource name: 1 to 128 of A-Z, a-z, 0-9, '_', '.', '-'.

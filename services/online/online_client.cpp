@@ -429,15 +429,15 @@ void OnlineClient::handle(const std::string& text) {
         incoming_count_ = *num(2);
         incoming_.clear();
         incoming_.reserve(static_cast<std::size_t>(incoming_count_));
-    } else if (v == "ENTRY" && t.size() == 3 && incoming_board_ >= 0 && proto::is_token(t[1], proto::kMaxEntryName) &&
-               num(2) && static_cast<std::int64_t>(incoming_.size()) < incoming_count_) {
+    } else if (v == "ENTRY" && t.size() == 3 && incoming_board_ >= 0 && proto::is_entry_name(t[1]) && num(2) &&
+               proto::is_score(*num(2)) && static_cast<std::int64_t>(incoming_.size()) < incoming_count_) {
         incoming_.push_back({std::string(t[1]), *num(2)});
     } else if (v == "BOARD_END" && t.size() == 2 && num(1) && incoming_board_ >= 0 && *num(1) == incoming_board_ &&
                static_cast<std::int64_t>(incoming_.size()) == incoming_count_) {
         boards_[incoming_board_] = std::move(incoming_);
         incoming_.clear();
         incoming_board_ = -1;
-    } else if (v == "SUBMIT_OK" && t.size() == 3 && num(1) && num(2)) {
+    } else if (v == "SUBMIT_OK" && t.size() == 3 && num(1) && num(2) && proto::is_score(*num(2))) {
         log("score kept on board " + std::string(t[1]) + ": " + std::string(t[2]));
     } else if (v == "SUBMIT_ERR" && t.size() == 3 && num(1)) {
         if (t[2] == "undefined") {

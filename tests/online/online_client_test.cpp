@@ -202,3 +202,39 @@ TEST(OnlineClientFlood, AStepTakesInABoundedShareAndTheRestWaitsForTheNextSteps)
     EXPECT_GE(steps, 300000 / OnlineClient::kMaxLinesPerStep);
     EXPECT_TRUE(c.client.connected());
 }
+
+TEST(OnlineClientAgainstScriptedService, EntriesOutsideTheProtocolsNamesAndScoresAreMalformed) {
+    const std::string sixteen = "Guest_1234561234567890";
+    const std::string bad_entries[] = {
+        "Guest_12345~#Hash 10",
+        "Guest_" + std::string(52, 'a') + " 10",
+        "Guest_" + std::string(58, 'a') + " 10",
+        sixteen + "1 10",  // a login name of 17
+        "Player9 3",
+        "Guest_ 3",
+        "guest_123456Ann 3",
+        "Guest_123456Ann 999999999999999999",
+        "Guest_123456Ann 1000000000000000",
+        "Guest_123456Ann -5",
+    };
+    for (const auto& entry : bad_entries) {
+        scripted::Connected c;
+        ASSERT_TRUE(c.ok);
+        c.service.send("BOARD 800 2\nENTRY Guest_123456Bob 10\nENTRY " + entry + "\nBOARD_END 800\n");
+        EXPECT_EQ(c.service.next_line(c.pump, "ERR "), "ERR malformed") << entry;
+        EXPECT_FALSE(c.client.connected()) << entry;
+        EXPECT_EQ(c.client.entry_count(800), 0) << entry;
+        EXPECT_TRUE(c.host.logged("malformed")) << entry;
+    }
+
+    // The limits themselves are whole entries.
+    scripted::Connected c;
+    ASSERT_TRUE(c.ok);
+    std::vector<int> results;
+    ASSERT_TRUE(c.log_in("123456Bob", &results));
+    c.service.send("BOARD 800 2\nENTRY " + sixteen + " 999999999999999\nENTRY Guest_1 0\nBOARD_END 800\n");
+    ASSERT_TRUE(scripted::until(c.pump, [&] { return c.client.entry_count(800) == 2; }));
+    EXPECT_EQ(c.client.entry_score(800, 0), 999999999999999);
+    EXPECT_EQ(c.client.entry_name(800, 1), "Guest_1");
+    EXPECT_TRUE(c.client.connected());
+}
