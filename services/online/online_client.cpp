@@ -204,6 +204,7 @@ void OnlineClient::lost(const std::string& why) {
     if (net_ != Net::Idle || fd_ >= 0) log(why);
     drop_socket();
     end_session();
+    login_outstanding_ = false;
     net_ = Net::Idle;
     resolve_.reset();
     addrs_.clear();
@@ -350,6 +351,9 @@ void OnlineClient::step() {
         lost("the service did not answer the handshake");
     } else if (net_ == Net::Ready && now - last_rx_ > kDeadAfter) {
         lost("the service stopped answering");
+    } else if (net_ == Net::Ready && login_outstanding_ && now - login_sent_ > login_timeout_) {
+        // Another login can only go out on a fresh connection, where no old answer can follow.
+        lost("the service did not answer the login");
     }
     if (net_ == Net::Ready && now - last_ping_sent_ >= kPingInterval) {
         last_ping_sent_ = now;
@@ -405,6 +409,11 @@ void OnlineClient::handle(const std::string& text) {
             pings_.erase(pings_.begin(), std::next(it));
         }
     } else if (v == "LOGIN" && t.size() == 2 && num(1) && *num(1) >= 0 && *num(1) < 1000) {
+        if (!login_outstanding_) {
+            log("login answer " + std::string(t[1]) + " with no login asked for; dropped");
+            return;
+        }
+        login_outstanding_ = false;
         int code = static_cast<int>(*num(1));
         if (peer_closed_) {
             code = proto::kLoginDisconnected;
@@ -482,20 +491,28 @@ void OnlineClient::login_guest(LoginCompletion completion) {
         if (net_ == Net::Idle) start_connect();
         return;
     }
+    if (login_outstanding_) {
+        log("a login is still waiting for its answer; no second one sent");
+        return;
+    }
     if (!proto::is_token(login_name_, proto::kMaxEntryName)) {
         local_answers_.push_back(proto::kLoginInvalidName);
         return;
     }
     queue(proto::line({"LOGIN", login_name_}));
     flush();
+    login_outstanding_ = true;
+    login_sent_ = Clock::now();
 }
 
 void OnlineClient::logout() {
     if (!set_up_) return;
-    if (logged_in_ && net_ == Net::Ready) {
+    // A login still waiting for its answer is ended too; its answer is then dropped.
+    if ((logged_in_ || login_outstanding_) && net_ == Net::Ready) {
         queue(proto::line({"LOGOUT"}));
         flush();
     }
+    login_outstanding_ = false;
     end_session();
 }
 

@@ -95,7 +95,9 @@ public:
     // login answer, from inside step(): 0 on success, the service's refusal
     // code, or 24 when the connection was found gone as the answer is handled.
     // While not connected this only starts a connection attempt and no answer
-    // arrives.
+    // arrives. While a login awaits its answer no second one is sent (the
+    // completion given last gets the answer); an answer that no login asked
+    // for is logged and dropped.
     void login_guest(LoginCompletion completion);
     // Ends the login, if any. Harmless when never set up or not logged in.
     void logout();
@@ -138,6 +140,9 @@ public:
 
     // Timing, mostly for tests and the debug overlay.
     void set_reconnect_interval(std::chrono::milliseconds d) { reconnect_interval_ = d; }
+    // A login left unanswered this long closes the connection; the next one
+    // is tried on a new connection.
+    void set_login_timeout(std::chrono::milliseconds d) { login_timeout_ = d; }
     static constexpr auto kPingInterval = std::chrono::seconds(2);
     static constexpr auto kRespondingWindow = std::chrono::seconds(6);
     static constexpr auto kDeadAfter = std::chrono::seconds(15);
@@ -194,6 +199,9 @@ private:
     std::map<std::uint64_t, Clock::time_point> pings_;
 
     bool logged_in_ = false;
+    bool login_outstanding_ = false;  // a LOGIN went out on this connection and awaits its answer
+    Clock::time_point login_sent_{};
+    std::chrono::milliseconds login_timeout_{15000};
     int login_count_ = 0;
     int ping_ms_ = -1;
     int notice_mask_ = kNoticeDefault;

@@ -238,3 +238,88 @@ TEST(OnlineClientAgainstScriptedService, EntriesOutsideTheProtocolsNamesAndScore
     EXPECT_EQ(c.client.entry_name(800, 1), "Guest_1");
     EXPECT_TRUE(c.client.connected());
 }
+
+// Sends a sound command behind what was sent before and steps until it is carried out, so that
+// everything before it has been handled.
+static bool handled_so_far(scripted::Connected& c) {
+    c.host.played.clear();
+    c.service.send("CMD PLAY Sync_snd\n");
+    return scripted::until(c.pump, [&] { return !c.host.played.empty(); });
+}
+
+TEST(OnlineClientAgainstScriptedService, LoginAnswersThatNoLoginAskedForAreDropped) {
+    scripted::Connected c;
+    ASSERT_TRUE(c.ok);
+    std::vector<int> results;
+    ASSERT_TRUE(c.log_in("123456Ann", &results));
+    ASSERT_TRUE(handled_so_far(c));
+    EXPECT_EQ(results, std::vector<int>{0});
+
+    c.service.send("LOGIN 0\nLOGIN 99\nLOGIN 6\n");
+    ASSERT_TRUE(handled_so_far(c));
+    EXPECT_EQ(results, std::vector<int>{0});
+    EXPECT_EQ(c.client.login_count(), 1);
+    EXPECT_TRUE(c.host.messages.empty());
+    EXPECT_TRUE(c.host.logged("login answer 99 with no login asked for"));
+    EXPECT_TRUE(c.client.logged_in());
+
+    // A login asked for while logged in still gets its answer.
+    c.client.login_guest([&](int r) { results.push_back(r); });
+    EXPECT_FALSE(c.service.next_line(c.pump, "LOGIN ").empty());
+    c.service.send("LOGIN 6\n");
+    ASSERT_TRUE(handled_so_far(c));
+    EXPECT_EQ(results, (std::vector<int>{0, 6}));
+}
+
+TEST(OnlineClientAgainstScriptedService, NoSecondLoginGoesOutWhileOneAwaitsItsAnswer) {
+    scripted::Connected c;
+    ASSERT_TRUE(c.ok);
+    std::vector<int> results;
+    c.client.set_login_name("123456Ann");
+    for (int k = 0; k < 3; ++k) {  // the periodic retry and a tap on the panel before the answer
+        c.client.login_guest([&](int r) { results.push_back(r); });
+        ASSERT_TRUE(handled_so_far(c));
+    }
+    c.service.read_some();
+    EXPECT_EQ(c.service.count_lines("LOGIN "), 1);
+    c.service.send("BOARD 800 0\nBOARD_END 800\nLOGIN 0\n");
+    ASSERT_TRUE(handled_so_far(c));
+    EXPECT_EQ(results, std::vector<int>{0});
+    EXPECT_TRUE(c.client.logged_in());
+    EXPECT_EQ(c.client.login_count(), 1);
+}
+
+TEST(OnlineClientAgainstScriptedService, ALoginLeftUnansweredIsTriedAgainOnANewConnection) {
+    scripted::Connected c;
+    ASSERT_TRUE(c.ok);
+    c.client.set_login_timeout(std::chrono::milliseconds(50));
+    c.client.set_reconnect_interval(std::chrono::milliseconds(10));
+    c.client.set_login_name("123456Ann");
+    std::vector<int> results;
+    c.client.login_guest([&](int r) { results.push_back(r); });
+    EXPECT_FALSE(c.service.next_line(c.pump, "LOGIN ").empty());
+    EXPECT_TRUE(c.service.closed_by_client(c.pump));
+    EXPECT_TRUE(c.host.logged("the service did not answer the login"));
+
+    ASSERT_TRUE(c.service.welcome(c.pump, [&] { return c.client.connected(); }));
+    c.client.login_guest([&](int r) { results.push_back(r); });
+    EXPECT_EQ(c.service.next_line(c.pump, "LOGIN "), "LOGIN 123456Ann");
+    c.service.send("LOGIN 0\n");
+    ASSERT_TRUE(scripted::until(c.pump, [&] { return !results.empty(); }));
+    EXPECT_EQ(results, std::vector<int>{0});
+}
+
+TEST(OnlineClientAgainstScriptedService, LoggingOutEndsALoginThatAwaitsItsAnswer) {
+    scripted::Connected c;
+    ASSERT_TRUE(c.ok);
+    std::vector<int> results;
+    c.client.set_login_name("123456Ann");
+    c.client.login_guest([&](int r) { results.push_back(r); });
+    EXPECT_FALSE(c.service.next_line(c.pump, "LOGIN ").empty());
+    c.client.logout();
+    EXPECT_EQ(c.service.next_line(c.pump, "LOGOUT"), "LOGOUT");
+    c.service.send("BOARD 800 0\nBOARD_END 800\nLOGIN 0\nLOGGED_OUT 0\n");
+    ASSERT_TRUE(handled_so_far(c));
+    EXPECT_TRUE(results.empty());
+    EXPECT_FALSE(c.client.logged_in());
+}
