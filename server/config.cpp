@@ -1,5 +1,6 @@
 #include "config.hpp"
 
+#include <filesystem>
 #include <fstream>
 
 #include "protocol/scores_protocol.hpp"
@@ -38,6 +39,11 @@ bool parse_range(const std::string& v, std::int64_t lo, std::int64_t hi, int& ou
 }  // namespace
 
 bool load_config(const std::string& path, Config& cfg, std::vector<std::string>& errors) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        errors.push_back("settings file " + path + " is a directory, not a file");
+        return false;
+    }
     std::ifstream in(path);
     if (!in) {
         errors.push_back("cannot open settings file " + path);
@@ -78,8 +84,9 @@ bool load_config(const std::string& path, Config& cfg, std::vector<std::string>&
                 if (!parse_range(item, 0, 2147483647, b)) good = false;
                 boards.insert(b);
             }
-            if (good) cfg.leaderboards = boards;
-            else bad("leaderboards must be a comma-separated list of numbers");
+            if (!good) bad("leaderboards must be a comma-separated list of numbers");
+            else if (boards.empty()) bad("leaderboards must name at least one board");
+            else cfg.leaderboards = boards;
         } else if (key == "admin_token") {
             // The value itself is never echoed into messages or logs.
             if (value.empty() || services::proto::is_token(value, 128)) cfg.admin_token = value;

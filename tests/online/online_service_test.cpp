@@ -361,3 +361,21 @@ TEST(OnlineService, TwoHundredClientsAtOnce) {
     EXPECT_EQ(first.client.entry_score(800, 0), kClients - 1);
     EXPECT_EQ(first.client.position_of(800, "Guest_100000P"), kClients - 1);
 }
+
+TEST(OnlineService, BadSettingsStopTheServiceWithAMessage) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.file("settings-folder"));
+    std::ofstream(dir.file("empty-boards.cfg")) << "leaderboards =\n";
+    std::ofstream(dir.file("blank-boards.cfg")) << "leaderboards = , ,\n";
+    const std::pair<std::string, std::string> cases[] = {
+        {"settings-folder", "is a directory"},
+        {"empty-boards.cfg", "leaderboards must name at least one board"},
+        {"blank-boards.cfg", "leaderboards must name at least one board"},
+    };
+    for (const auto& [file, message] : cases) {
+        auto run = run_service_to_exit(dir, {"--port", "0", "--db", dir.file("scores.db"), "--config", dir.file(file)});
+        EXPECT_EQ(run.status, 2) << file;
+        EXPECT_NE(run.output.find(message), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("listening"), std::string::npos) << run.output;
+    }
+}

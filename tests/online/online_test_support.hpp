@@ -133,6 +133,52 @@ private:
     int port_ = 0;
 };
 
+// How a run of the service that was meant to stop on its own ended.
+struct ServiceExit {
+    int status = -1;  // exit status; -1 when it was still running after the bound and was stopped
+    std::string output;
+};
+
+// Runs the service with `args` (after the executable's name) until it exits or the bound runs out.
+inline ServiceExit run_service_to_exit(const TempDir& dir, const std::vector<std::string>& args,
+                                       std::chrono::milliseconds bound = 5000ms) {
+    std::string log = dir.file("exit.log");
+    std::filesystem::remove(log);
+    pid_t pid = fork();
+    if (pid == 0) {
+        int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        if (fd >= 0) {
+            dup2(fd, 1);
+            dup2(fd, 2);
+        }
+        std::vector<std::string> all = {FLARNWICK_SCORES_BIN};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& a : all) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    ServiceExit out;
+    auto deadline = Clock::now() + bound;
+    int st = 0;
+    while (waitpid(pid, &st, WNOHANG) == 0) {
+        if (Clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &st, 0);
+            st = -1;
+            break;
+        }
+        std::this_thread::sleep_for(5ms);
+    }
+    if (st != -1 && WIFEXITED(st)) out.status = WEXITSTATUS(st);
+    std::ifstream f(log);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    out.output = ss.str();
+    return out;
+}
+
 // Records everything the client asks of the game.
 struct RecordingHost : services::OnlineHost {
     std::vector<std::string> messages, fatals, logs, rooms, played, stopped;
