@@ -7,6 +7,13 @@
 namespace flarnwick {
 
 namespace {
+// The begin room passes on to the start-up room, which places the game's persistent objects (this
+// host's own object among them): entering either of them again would build a second set, each
+// stepped every frame.
+bool builds_persistent_objects(const std::string& room) {
+  return room == "Begin_room" || room == "Startup_room";
+}
+
 // What the service's commands and the client's notices do in the game.
 class EngineOnlineHost : public services::OnlineHost {
  public:
@@ -14,8 +21,21 @@ class EngineOnlineHost : public services::OnlineHost {
   void show_message(const std::string& text) override { game_.show_message(text); }
   void fatal_error(const std::string& text) override { game_.fatal_error(text); }
   void debug_log(const std::string& line) override { game_.log(line); }
-  void goto_room(const std::string& room) override { game_.goto_room(room); }
-  void restart_room() override { game_.restart_room(); }
+  void goto_room(const std::string& room) override {
+    if (builds_persistent_objects(room)) {
+      game_.log("online: not going to room " + room + ": it builds the game's persistent objects");
+      return;
+    }
+    game_.goto_room(room);
+  }
+  void restart_room() override {
+    if (builds_persistent_objects(game_.room_name())) {
+      game_.log("online: not restarting room " + game_.room_name() +
+                ": it builds the game's persistent objects");
+      return;
+    }
+    game_.restart_room();
+  }
   void play_sound(const std::string& sound) override { game_.play_sound(sound); }
   void stop_sound(const std::string& sound) override { game_.stop_sound(sound); }
   std::vector<std::string> resource_names() override {

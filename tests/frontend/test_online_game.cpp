@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../online/online_test_support.hpp"
+#include "../online/scripted_service.hpp"
 #include "frontend/online/login_callback.hpp"
 #include "frontend/online/network_host.hpp"
 #include "frontend/online/online_obj.hpp"
@@ -116,4 +117,32 @@ TEST(OnlineGame, OtherResultsShowTheClientsText) {
     Online_login_callback_scr(*game, code);
     EXPECT_TRUE(game.logged("message: Unknown errorcode " + std::to_string(code))) << code;
   }
+}
+
+TEST(OnlineGame, ServiceCommandsToTheRoomsThatBuildThePersistentObjectsAreRefused) {
+  testing_support::TestGame game(testing_support::TestGameOptions::real_rooms());
+  scripted::Service service;
+  use_network_online(*game, service.address());
+  scripted::Pump frame = [&] { game.frames(1); };
+  ASSERT_TRUE(service.welcome(frame, [&] { return game->online().connected(); }));
+  ASSERT_EQ(game->room_name(), "Startup_room");
+
+  service.send("CMD ROOM Begin_room\nCMD ROOM Begin_room\nCMD ROOM Begin_room\nCMD ROOM Startup_room\n"
+               "CMD RESTART\nCMD ROOM No_such_room\n");
+  game.frames(10);
+  service.send("CMD ROOM Help_Room\n");
+  ASSERT_TRUE(scripted::until(frame, [&] { return game->room_name() == "Help_Room"; }));
+  game.frames(10);
+
+  auto count = [&](const std::string& class_name) {
+    int n = 0;
+    for (auto* i : game->instances()) n += i->class_name() == class_name;
+    return n;
+  };
+  EXPECT_EQ(count("Online_obj"), 1);
+  EXPECT_EQ(count("Controller_Main_obj"), 1);
+  EXPECT_TRUE(game.logged("online: not going to room Begin_room: it builds the game's persistent objects"));
+  EXPECT_TRUE(game.logged("online: not going to room Startup_room: it builds the game's persistent objects"));
+  EXPECT_TRUE(game.logged("online: not restarting room Startup_room: it builds the game's persistent objects"));
+  EXPECT_TRUE(game.logged("no room named No_such_room"));
 }
