@@ -1,5 +1,6 @@
 // The browser build, played in headless Chromium: the begin screen waits for a press, a held press
-// flies a run to its end, and the last score is still there after a reload.
+// flies a run to its end, and the last score is still there after a reload; the drawn pause icon
+// pauses a run and the return control resumes it.
 //
 //   FLARNWICK_SITE=build-web/page/site node --test web/browser.test.mjs
 // Settings: CHROMIUM (the browser; default chromium on PATH), FLARNWICK_SHOTS (a folder for
@@ -233,4 +234,63 @@ test("the page plays from the begin screen to game over and keeps the last score
   assert.equal(s.globals.last_score, lastScore, "the last score is read back from the browser's storage");
   assert.ok(s.globals.high_score >= lastScore, "the high score is at least the last score");
   assert.deepEqual(pageErrors, []);
+});
+
+// From the begin screen to a run's first frames; returns the state then.
+async function beginAndStartRun(page) {
+  let s = await waitState(page, "the begin screen", (v) => v.room === "Begin_room" && v.frame >= 1);
+  const begin = instance(s, "Button_HTML5_begin_obj");
+  await tap(page, toPage(s, begin.x, begin.y));
+  s = await waitState(page, "the title screen", (v) => v.room === "Main_room" && instance(v, "Button_Start_obj"));
+  const shown = s.frame;
+  s = await waitState(page, "the title controls to settle", (v) => v.frame >= shown + 30);
+  const start = instance(s, "Button_Start_obj");
+  await tap(page, toPage(s, start.x, start.y));
+  s = await waitState(page, "the run to start", (v) => v.globals.level_has_started === 1);
+  const started = s.frame;
+  return waitState(page, "the first frames of the run", (v) => v.frame >= started + 10);
+}
+
+// A point of the GUI layer (GUI pixels) on the page.
+function guiToPage(s, x, y) {
+  return { x: (x * WIDTH) / s.gui.w, y: (y * HEIGHT) / s.gui.h };
+}
+
+test("the drawn pause icon pauses a run and the return control resumes it", async () => {
+  const page = await browser.newPage();
+  page.on("pageerror", (e) => pageErrors.push(String(e)));
+  try {
+    await page.goto(baseUrl);
+    let s = await beginAndStartRun(page);
+
+    // The icon is drawn in the bottom-right 80 by 80 design pixels of the GUI layer.
+    const icon = guiToPage(s, 984 * s.globals.scaleX, 536 * s.globals.scaleY);
+    await tap(page, icon);
+    s = await waitState(page, "the pause screen", (v) => v.room === "Pause_room");
+    await shot(page, "pause.png");
+    const paused = s.globals;
+    assert.equal(paused.level_has_started, 1, "the run is kept while paused");
+    const shown = s.frame;
+    s = await waitState(page, "the pause controls to settle", (v) => v.frame >= shown + 30);
+    const back = instance(s, "Button_Return_obj");
+    assert.ok(back, "the return control is on the pause screen");
+    await tap(page, toPage(s, back.x, back.y));
+
+    s = await waitState(page, "the run again", (v) => v.room === "Main_room");
+    assert.equal(s.globals.level_has_started, 1, "the run goes on after the pause");
+    assert.equal(s.globals.level_completed, 0);
+    assert.ok(s.globals.distance_moved >= paused.distance_moved, "the run goes on where it was paused");
+    assert.equal(instance(s, "Button_Start_obj"), undefined, "no title controls in the resumed run");
+
+    // A held press flies the resumed run on.
+    const ahead = toPage(s, s.view.x + 600, s.view.y + s.view.h / 2);
+    await page.mouse.move(ahead.x, ahead.y);
+    await page.mouse.down();
+    s = await waitState(page, "the resumed run to fly on", (v) => v.globals.distance_moved > paused.distance_moved);
+    await page.mouse.up();
+    assert.equal(s.room, "Main_room");
+    assert.deepEqual(pageErrors, []);
+  } finally {
+    await page.close();
+  }
 });
