@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "game/run/ranking.hpp"
+#include "frontend/controls/highscore_panel.hpp"
 #include "frontend/screens/leaderboard.hpp"
 #include "support/fake_online.hpp"
 #include "support/game_fixture.hpp"
@@ -77,6 +78,18 @@ TEST(Ranking, OwnRankIsPositionPlusOneOrTheCountWhenAbsentOrOneWhenUndefined) {
   EXPECT_EQ(flarnwick::own_rank(online, "123456Ann"), 1);
 }
 
+TEST(Ranking, TheViewsShowAPlayerOffTheBoardBeyondItsLastEntry) {
+  FakeOnline online;
+  online.fill(10);
+  EXPECT_EQ(flarnwick::own_board_rank(online, "123456Ann"), 11);  // absent: beyond the board
+  online.entries[3].first = "Guest_123456Ann";
+  EXPECT_EQ(flarnwick::own_board_rank(online, "123456Ann"), 4);
+  online.entries.clear();
+  EXPECT_EQ(flarnwick::own_board_rank(online, "123456Ann"), 1);
+  online.board_defined = false;
+  EXPECT_EQ(flarnwick::own_board_rank(online, "123456Ann"), 1);
+}
+
 TEST(LeaderboardScreen, ColumnsAndTheOwnRankWindow) {
   struct Case {
     int entries, own;  // own 0: absent
@@ -84,12 +97,12 @@ TEST(LeaderboardScreen, ColumnsAndTheOwnRankWindow) {
     int first_window_rank, first_window_slot, window_count;
   };
   const Case cases[] = {
-      {12, 0, 12, 0, 6, 1, 7},     // absent from 12: own rank 12, ranks 6..12
+      {12, 0, 12, 0, 7, 1, 6},     // absent from 12: own rank 13, ranks 7..12, slot 7 empty
       {40, 20, 15, 15, 14, 1, 15},  // ranks 14..28, 20 in slot 7
       {5, 1, 5, 0, 1, 7, 5},        // slots 1-6 empty
       {5, 3, 5, 0, 1, 5, 5},        // slots 1-4 empty
       {25, 25, 15, 10, 19, 1, 7},   // slots 8-15 empty
-      {7, 0, 7, 0, 1, 1, 7},        // absent from 7: rank 7 on the band
+      {7, 0, 7, 0, 2, 1, 6},        // absent from 7: nobody else's row on the band
   };
   for (const Case& c : cases) {
     Screen screen([&](FakeOnline& f, flarnwick::Globals&) {
@@ -103,6 +116,8 @@ TEST(LeaderboardScreen, ColumnsAndTheOwnRankWindow) {
     EXPECT_EQ(window[0].second.substr(0, window[0].second.find('.')),
               std::to_string(c.first_window_rank));
     EXPECT_DOUBLE_EQ(window[0].first, 38 + 20 * c.first_window_slot);
+    bool band_row = std::any_of(window.begin(), window.end(), [](const auto& r) { return r.first == 178; });
+    EXPECT_EQ(band_row, c.own != 0) << c.entries << "/" << c.own;
     EXPECT_EQ(screen.gradients(), 2);
   }
 }
@@ -146,5 +161,29 @@ TEST(LeaderboardScreen, NoticeWhileLoggedOutScaledWithTheGui) {
     EXPECT_DOUBLE_EQ(notice->y, 262 * scale);
     EXPECT_DOUBLE_EQ(notice->xscale, 0.5 * scale);
     EXPECT_EQ(screen.gradients(), 0);
+  }
+}
+
+TEST(HighscorePanel, TheOwnLineShowsTheOwnRankOrOnePastTheBoard) {
+  struct Case {
+    int entries, own;  // own 0: absent
+    const char* line;
+  };
+  for (Case c : {Case{10, 0, "11. Ann"}, Case{10, 4, "4. Ann"}, Case{0, 0, "1. Ann"}}) {
+    TestGame game;
+    auto online = std::make_unique<FakeOnline>();
+    logged_in_with(*online, c.entries);
+    if (c.own) own_entry_at(*online, c.own);
+    game->set_online(std::move(online));
+    game.global().player_name = "123456Ann";
+    game.global().high_score = 4242;
+    game->create<flarnwick::Button_Highscore_obj>(832, 192);
+    game.frames(1);
+    const engine::DrawCall* line = nullptr;
+    for (const auto& call : game->draw_record()) {
+      if (call.kind == engine::DrawCall::Kind::text && call.y == 192 + 124 && call.x == 832 - 128) line = &call;
+    }
+    ASSERT_NE(line, nullptr) << c.line;
+    EXPECT_EQ(line->text, c.line);
   }
 }
