@@ -3,7 +3,7 @@
 FLARNWICK_PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev zlib1g-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev libasio-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev sqlite3 libasio-dev
   librsvg2-bin imagemagick fonts-dejavu-core fonts-lato sox
   xvfb xauth
 )

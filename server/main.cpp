@@ -91,7 +91,13 @@ int main(int argc, char** argv) {
     scores::Store store;
     std::string error;
     if (!store.open(db, error)) {
-        log_line("cannot open database " + db + ": " + error);
+        if (store.damaged()) {
+            log_line("database " + db + " is damaged (" + error + "); it was left as it is");
+            log_line("to recover, restore " + db + " from a copy, or save what can be read with SQLite's .recover: "
+                     "sqlite3 " + db + " .recover | sqlite3 recovered.db, then start with --db recovered.db");
+        } else {
+            log_line("cannot open database " + db + ": " + error);
+        }
         return 1;
     }
 

@@ -275,15 +275,23 @@ void Service::sweep() {
     }
 }
 
-const std::string& Service::board_message(int board) {
+void Service::storage_failure(const std::string& during) {
+    log_("storage failure " + during + ": " + store_.last_error());
+}
+
+const std::string* Service::board_message(int board) {
     auto it = board_cache_.find(board);
-    if (it != board_cache_.end()) return it->second;
-    auto entries = store_.top(board, cfg_.board_size);
+    if (it != board_cache_.end()) return &it->second;
+    std::vector<Entry> entries;
+    if (!store_.top(board, cfg_.board_size, entries)) {
+        storage_failure("reading board " + std::to_string(board));
+        return nullptr;
+    }
     std::string b = std::to_string(board);
     std::string msg = proto::line({"BOARD", b, std::to_string(entries.size())});
     for (const auto& e : entries) msg += proto::line({"ENTRY", e.name, std::to_string(e.score)});
     msg += proto::line({"BOARD_END", b});
-    return board_cache_[board] = std::move(msg);
+    return &(board_cache_[board] = std::move(msg));
 }
 
 void Service::push_dirty_boards(Clock::time_point now) {
@@ -291,9 +299,11 @@ void Service::push_dirty_boards(Clock::time_point now) {
     last_push_ = now;
     for (int board : dirty_) {
         board_cache_.erase(board);
-        const std::string& msg = board_message(board);
+        // A board that cannot be read is not pushed: the clients keep their last whole copy.
+        const std::string* msg = board_message(board);
+        if (!msg) continue;
         for (auto& [id, c] : conns_)
-            if (!c->player.empty()) send(*c, msg);
+            if (!c->player.empty()) send(*c, *msg);
     }
     dirty_.clear();
 }
@@ -314,18 +324,31 @@ void Service::login(Conn& c, std::string_view name_view) {
     if (!c.player.empty()) return answer(proto::kLoginAlreadyLoggedIn);
     if (!proto::is_login_name(name_view)) return answer(proto::kLoginInvalidName);
     std::string name(name_view);
-    if (cfg_.banned.count(name) || store_.is_banned(name)) return answer(proto::kLoginBanned);
+    if (cfg_.banned.count(name)) return answer(proto::kLoginBanned);
+    auto banned = store_.is_banned(name);
+    if (!banned) {
+        storage_failure("looking up a ban for " + c.peer);
+        return answer(proto::kLoginCouldNotConnect);
+    }
+    if (*banned) return answer(proto::kLoginBanned);
     if (players_.count(name)) return answer(proto::kLoginNameInUse);
     if (static_cast<int>(players_.size()) >= cfg_.player_limit) return answer(proto::kLoginPlayerLimit);
+    // The boards come first, so that the client knows them when it reports success;
+    // a board that cannot be read fails the login rather than showing a short one.
+    std::string boards;
+    for (int board : cfg_.leaderboards) {
+        const std::string* msg = board_message(board);
+        if (!msg) return answer(proto::kLoginCouldNotConnect);
+        boards += *msg;
+    }
     if (!store_.record_login(name)) {
-        log_("storage failure while logging in " + c.peer);
+        storage_failure("logging in " + c.peer);
         return answer(proto::kLoginCouldNotConnect);
     }
     c.player = name;
     players_[name] = c.id;
     log_(c.peer + " logged in " + name);
-    // The boards come first, so that the client knows them when it reports success.
-    for (int board : cfg_.leaderboards) send(c, board_message(board));
+    send(c, std::move(boards));
     answer(proto::kLoginOk);
 }
 
@@ -363,7 +386,7 @@ void Service::handle_line(Conn& c, const std::string& text) {
         bool changed = false;
         // The entry is always the connection's own player: there is no way to name another.
         if (!store_.submit(static_cast<int>(*board), entry_name_of(c.player), *score, best, changed)) {
-            log_("storage failure on a submission from " + c.peer);
+            storage_failure("on a submission from " + c.peer);
             return send(c, proto::line({"SUBMIT_ERR", b, "storage"}));
         }
         if (changed) dirty_.insert(static_cast<int>(*board));
@@ -425,7 +448,10 @@ void Service::handle_admin(Conn& c, const std::vector<std::string_view>& t) {
     } else if ((cmd == "BAN" || cmd == "UNBAN") && t.size() == 4 && proto::is_login_name(t[3])) {
         std::string name(t[3]);
         bool ban = cmd == "BAN";
-        if (!store_.set_banned(name, ban)) return send(c, proto::line({"ADMIN_ERR", "storage"}));
+        if (!store_.set_banned(name, ban)) {
+            storage_failure("storing a ban");
+            return send(c, proto::line({"ADMIN_ERR", "storage"}));
+        }
         if (!ban) cfg_.banned.erase(name);
         std::size_t kicked = 0;
         if (ban) {

@@ -67,7 +67,9 @@ private:
     void send(Conn& c, std::string msg);
     void sweep();
     void push_dirty_boards(Clock::time_point now);
-    const std::string& board_message(int board);
+    // The board's whole message, or nullptr when the database could not be read.
+    const std::string* board_message(int board);
+    void storage_failure(const std::string& during);
     std::vector<Conn*> targets(std::string_view who);
     Conn* find(std::uint64_t id);
 

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <ctime>
+#include <string>
 
 namespace scores {
 
@@ -27,14 +28,22 @@ Store::~Store() {
     if (db_) sqlite3_close(db_);
 }
 
-bool Store::exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+bool Store::failed() {
+    last_error_ = db_ ? sqlite3_errmsg(db_) : "out of memory";
+    return false;
+}
+bool Store::exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK || failed(); }
 bool Store::begin() { return exec("BEGIN IMMEDIATE"); }
 bool Store::commit() {
     if (exec("COMMIT")) return true;
     rollback();
     return false;
 }
-void Store::rollback() { exec("ROLLBACK"); }
+void Store::rollback() {
+    std::string kept = last_error_;  // the failure that led here is the one to report
+    exec("ROLLBACK");
+    last_error_ = kept;
+}
 
 sqlite3_stmt* Store::prepare(const char* sql) {
     sqlite3_stmt* s = nullptr;
@@ -49,6 +58,24 @@ bool Store::open(const std::string& path, std::string& error) {
         return false;
     }
     sqlite3_busy_timeout(db_, 2000);
+    // Before anything is written: a damaged file is reported as it is, never served or changed.
+    std::string verdict;
+    char* check_msg = nullptr;
+    auto collect = [](void* out, int n, char** values, char**) {
+        auto& v = *static_cast<std::string*>(out);
+        for (int i = 0; i < n; ++i) {
+            if (!v.empty()) v += "; ";
+            v += values[i] ? values[i] : "";
+        }
+        return v.size() > 400 ? 1 : 0;  // enough to say what is wrong
+    };
+    int rc = sqlite3_exec(db_, "PRAGMA quick_check", collect, &verdict, &check_msg);
+    if ((rc != SQLITE_OK && rc != SQLITE_ABORT) || verdict != "ok") {
+        damaged_ = rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB || rc == SQLITE_OK || rc == SQLITE_ABORT;
+        error = rc == SQLITE_OK || rc == SQLITE_ABORT ? verdict : (check_msg ? check_msg : sqlite3_errmsg(db_));
+        sqlite3_free(check_msg);
+        return false;
+    }
     exec("PRAGMA journal_mode=WAL");
     exec("PRAGMA synchronous=NORMAL");
     const char* schema =
@@ -81,6 +108,7 @@ bool Store::open(const std::string& path, std::string& error) {
     unban_ = prepare("DELETE FROM bans WHERE name = ?1");
     if (!login_ || !get_score_ || !put_score_ || !next_seq_ || !top_ || !is_banned_ || !ban_ || !unban_) {
         error = sqlite3_errmsg(db_);
+        damaged_ = sqlite3_errcode(db_) == SQLITE_CORRUPT;
         return false;
     }
     return true;
@@ -92,6 +120,7 @@ bool Store::record_login(const std::string& name) {
     sqlite3_bind_text(login_, 1, name.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_int64(login_, 2, static_cast<sqlite3_int64>(std::time(nullptr)));
     if (sqlite3_step(login_) != SQLITE_DONE) {
+        failed();
         rollback();
         return false;
     }
@@ -109,6 +138,7 @@ bool Store::submit(int board, const std::string& entry_name, std::int64_t score,
         int rc = sqlite3_step(get_score_);
         if (rc == SQLITE_ROW) stored = sqlite3_column_int64(get_score_, 0);
         else if (rc != SQLITE_DONE) {
+            failed();
             rollback();
             return false;
         }
@@ -122,6 +152,7 @@ bool Store::submit(int board, const std::string& entry_name, std::int64_t score,
     {
         Reset r{next_seq_};
         if (sqlite3_step(next_seq_) != SQLITE_ROW) {
+            failed();
             rollback();
             return false;
         }
@@ -134,6 +165,7 @@ bool Store::submit(int board, const std::string& entry_name, std::int64_t score,
         sqlite3_bind_int64(put_score_, 3, score);
         sqlite3_bind_int64(put_score_, 4, seq);
         if (sqlite3_step(put_score_) != SQLITE_DONE) {
+            failed();
             rollback();
             return false;
         }
@@ -144,22 +176,31 @@ bool Store::submit(int board, const std::string& entry_name, std::int64_t score,
     return true;
 }
 
-std::vector<Entry> Store::top(int board, int limit) {
-    std::vector<Entry> out;
+bool Store::top(int board, int limit, std::vector<Entry>& out) {
+    out.clear();
     Reset r{top_};
     sqlite3_bind_int(top_, 1, board);
     sqlite3_bind_int(top_, 2, limit);
-    while (sqlite3_step(top_) == SQLITE_ROW) {
+    int rc;
+    while ((rc = sqlite3_step(top_)) == SQLITE_ROW) {
         const unsigned char* n = sqlite3_column_text(top_, 0);
         out.push_back({n ? reinterpret_cast<const char*>(n) : "", sqlite3_column_int64(top_, 1)});
     }
-    return out;
+    if (rc != SQLITE_DONE) {
+        out.clear();
+        return failed();
+    }
+    return true;
 }
 
-bool Store::is_banned(const std::string& name) {
+std::optional<bool> Store::is_banned(const std::string& name) {
     Reset r{is_banned_};
     sqlite3_bind_text(is_banned_, 1, name.c_str(), -1, SQLITE_TRANSIENT);
-    return sqlite3_step(is_banned_) == SQLITE_ROW;
+    int rc = sqlite3_step(is_banned_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    failed();
+    return std::nullopt;
 }
 
 bool Store::set_banned(const std::string& name, bool banned) {
@@ -169,6 +210,7 @@ bool Store::set_banned(const std::string& name, bool banned) {
     sqlite3_bind_text(s, 1, name.c_str(), -1, SQLITE_TRANSIENT);
     if (banned) sqlite3_bind_int64(s, 2, static_cast<sqlite3_int64>(std::time(nullptr)));
     if (sqlite3_step(s) != SQLITE_DONE) {
+        failed();
         rollback();
         return false;
     }

@@ -23,21 +23,28 @@ public:
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
 
-    // Opens or creates the database; on failure `error` says why.
+    // Opens or creates the database after SQLite's quick integrity check; on
+    // failure `error` says why, and damaged() tells a damaged file from others.
     bool open(const std::string& path, std::string& error);
+    bool damaged() const { return damaged_; }
+    // SQLite's message for the last failure, for the log.
+    const std::string& last_error() const { return last_error_; }
 
     // Records a login of `name`. False on a storage failure.
     bool record_login(const std::string& name);
     // Keeps the better of the stored and the given score. `best` receives the
     // score kept, `changed` whether the board changed. False on storage failure.
     bool submit(int board, const std::string& entry_name, std::int64_t score, std::int64_t& best, bool& changed);
-    // The top `limit` entries of a board in rank order.
-    std::vector<Entry> top(int board, int limit);
+    // The top `limit` entries of a board in rank order. False on a storage
+    // failure: a read that fails is never taken as the end of the board.
+    bool top(int board, int limit, std::vector<Entry>& out);
 
-    bool is_banned(const std::string& name);
+    // Nothing on a storage failure: a failed look-up is not "not banned".
+    std::optional<bool> is_banned(const std::string& name);
     bool set_banned(const std::string& name, bool banned);
 
 private:
+    bool failed();  // records SQLite's message; always false
     bool exec(const char* sql);
     bool begin();
     bool commit();
@@ -45,6 +52,8 @@ private:
     sqlite3_stmt* prepare(const char* sql);
 
     sqlite3* db_ = nullptr;
+    bool damaged_ = false;
+    std::string last_error_;
     sqlite3_stmt* login_ = nullptr;
     sqlite3_stmt* get_score_ = nullptr;
     sqlite3_stmt* put_score_ = nullptr;

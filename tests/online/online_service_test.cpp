@@ -379,3 +379,51 @@ TEST(OnlineService, BadSettingsStopTheServiceWithAMessage) {
         EXPECT_EQ(run.output.find("listening"), std::string::npos) << run.output;
     }
 }
+
+TEST(OnlineService, DamagedDatabaseStopsTheServiceAndIsLeftAsItIs) {
+    struct Case {
+        const char* where;
+        double page_fraction;  // which page is overwritten, as a share of the file
+    };
+    const Case cases[] = {{"a page in the middle", 0.5}, {"the second page", 0.0}};
+    for (const auto& k : cases) {
+        TempDir dir;
+        std::string db = dir.file("scores.db");
+        ASSERT_TRUE(write_first_release_database(db, 3000));
+        std::string bytes = file_bytes(db);
+        std::size_t pages = bytes.size() / 4096;
+        ASSERT_GT(pages, 4u);
+        std::size_t page = k.page_fraction == 0.0 ? 1 : static_cast<std::size_t>(pages * k.page_fraction);
+        bytes.replace(page * 4096, 3000, std::string(3000, '\xff'));
+        std::ofstream(db, std::ios::binary | std::ios::trunc) << bytes;
+
+        auto run = run_service_to_exit(dir, {"--port", "0", "--db", db});
+        EXPECT_EQ(run.status, 1) << k.where;
+        EXPECT_NE(run.output.find("database " + db + " is damaged"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("restore " + db + " from a copy"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find(".recover"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("listening"), std::string::npos) << run.output;
+        EXPECT_EQ(file_bytes(db), bytes) << k.where;
+    }
+}
+
+TEST(OnlineService, StorageErrorsAreLoggedAndAnsweredAsFailures) {
+    TempDir dir;
+    ServiceProcess svc(dir);
+    ASSERT_TRUE(svc.start());
+    RawConn player = greeted(svc.port());
+    player.send_raw("LOGIN 123456Lou\nSUBMIT 800 10\n");
+    ASSERT_EQ(player.read_until("SUBMIT_"), "SUBMIT_OK 800 10");
+
+    // A failed ban look-up is no "not banned": the login fails.
+    ASSERT_TRUE(run_sql(dir.file("scores.db"), "DROP TABLE bans;"));
+    RawConn other = greeted(svc.port());
+    other.send_raw("LOGIN 123456Max\n");
+    EXPECT_EQ(other.read_until("LOGIN"), "LOGIN 13");
+    EXPECT_NE(svc.log_text().find("no such table: bans"), std::string::npos) << svc.log_text();
+
+    ASSERT_TRUE(run_sql(dir.file("scores.db"), "DROP TABLE scores;"));
+    player.send_raw("SUBMIT 800 20\n");
+    EXPECT_EQ(player.read_until("SUBMIT_"), "SUBMIT_ERR 800 storage");
+    EXPECT_NE(svc.log_text().find("no such table: scores"), std::string::npos) << svc.log_text();
+}

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -177,6 +178,44 @@ inline ServiceExit run_service_to_exit(const TempDir& dir, const std::vector<std
     ss << f.rdbuf();
     out.output = ss.str();
     return out;
+}
+
+// Runs SQL through the sqlite3 shell on the database `db`; true when every statement succeeded.
+inline bool run_sql(const std::string& db, const std::string& sql) {
+    std::string command = "sqlite3 -bail '" + db + "' >/dev/null 2>&1";
+    FILE* shell = popen(command.c_str(), "w");
+    if (!shell) return false;
+    std::fwrite(sql.data(), 1, sql.size(), shell);
+    return pclose(shell) == 0;
+}
+
+// The tables exactly as the first releases of the service made them.
+inline constexpr const char* kFirstReleaseSchema =
+    "PRAGMA journal_mode=WAL;"
+    "CREATE TABLE players(name TEXT PRIMARY KEY, first_login INTEGER NOT NULL,"
+    " last_login INTEGER NOT NULL, logins INTEGER NOT NULL);"
+    "CREATE TABLE scores(board INTEGER NOT NULL, name TEXT NOT NULL, score INTEGER NOT NULL,"
+    " seq INTEGER NOT NULL, PRIMARY KEY(board, name));"
+    "CREATE INDEX scores_rank ON scores(board, score DESC, seq ASC);"
+    "CREATE TABLE bans(name TEXT PRIMARY KEY, since INTEGER NOT NULL);";
+
+// Writes a database as the first releases left it: `players` players named 100000P, 100001P, ...,
+// each with a score on board 800 (player k scores k * 7 % 100000).
+inline bool write_first_release_database(const std::string& db, int players) {
+    std::string n = std::to_string(players);
+    return run_sql(db, std::string(kFirstReleaseSchema) +
+                           "BEGIN;"
+                           "WITH RECURSIVE k(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM k WHERE x + 1 < " + n + ")"
+                           " INSERT INTO players SELECT (100000 + x) || 'P', 1700000000, 1700000000, 1 FROM k;"
+                           "INSERT INTO scores SELECT 800, 'Guest_' || name, rowid * 7 % 100000 - 7, rowid FROM players;"
+                           "COMMIT;");
+}
+
+inline std::string file_bytes(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
 }
 
 // Records everything the client asks of the game.
