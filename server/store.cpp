@@ -23,7 +23,7 @@ struct Reset {
 }  // namespace
 
 Store::~Store() {
-    for (sqlite3_stmt* s : {login_, get_score_, put_score_, top_, is_banned_, ban_, unban_, next_seq_})
+    for (sqlite3_stmt* s : {login_, get_score_, put_score_, top_, is_banned_, ban_, unban_})
         if (s) sqlite3_finalize(s);
     if (db_) sqlite3_close(db_);
 }
@@ -101,17 +101,22 @@ bool Store::open(const std::string& path, std::string& error) {
     put_score_ = prepare(
         "INSERT INTO scores(board, name, score, seq) VALUES(?1, ?2, ?3, ?4) "
         "ON CONFLICT(board, name) DO UPDATE SET score = ?3, seq = ?4");
-    next_seq_ = prepare("SELECT COALESCE(MAX(seq), 0) + 1 FROM scores");
     top_ = prepare("SELECT name, score FROM scores WHERE board = ?1 ORDER BY score DESC, seq ASC LIMIT ?2");
     is_banned_ = prepare("SELECT 1 FROM bans WHERE name = ?1");
     ban_ = prepare("INSERT OR IGNORE INTO bans(name, since) VALUES(?1, ?2)");
     unban_ = prepare("DELETE FROM bans WHERE name = ?1");
-    if (!login_ || !get_score_ || !put_score_ || !next_seq_ || !top_ || !is_banned_ || !ban_ || !unban_) {
+    if (!login_ || !get_score_ || !put_score_ || !top_ || !is_banned_ || !ban_ || !unban_) {
         error = sqlite3_errmsg(db_);
         damaged_ = sqlite3_errcode(db_) == SQLITE_CORRUPT;
         return false;
     }
-    return true;
+    // Read once here, so that a submission never looks over the whole table.
+    sqlite3_stmt* max_seq = prepare("SELECT COALESCE(MAX(seq), 0) + 1 FROM scores");
+    bool read = max_seq && sqlite3_step(max_seq) == SQLITE_ROW;
+    if (read) next_seq_ = sqlite3_column_int64(max_seq, 0);
+    else error = sqlite3_errmsg(db_);
+    sqlite3_finalize(max_seq);
+    return read;
 }
 
 bool Store::record_login(const std::string& name) {
@@ -148,22 +153,12 @@ bool Store::submit(int board, const std::string& entry_name, std::int64_t score,
         rollback();  // nothing to write
         return true;
     }
-    std::int64_t seq = 1;
-    {
-        Reset r{next_seq_};
-        if (sqlite3_step(next_seq_) != SQLITE_ROW) {
-            failed();
-            rollback();
-            return false;
-        }
-        seq = sqlite3_column_int64(next_seq_, 0);
-    }
     {
         Reset r{put_score_};
         sqlite3_bind_int(put_score_, 1, board);
         sqlite3_bind_text(put_score_, 2, entry_name.c_str(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_int64(put_score_, 3, score);
-        sqlite3_bind_int64(put_score_, 4, seq);
+        sqlite3_bind_int64(put_score_, 4, next_seq_);
         if (sqlite3_step(put_score_) != SQLITE_DONE) {
             failed();
             rollback();
@@ -171,6 +166,7 @@ bool Store::submit(int board, const std::string& entry_name, std::int64_t score,
         }
     }
     if (!commit()) return false;
+    ++next_seq_;
     best = score;
     changed = true;
     return true;

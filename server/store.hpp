@@ -53,6 +53,7 @@ private:
 
     sqlite3* db_ = nullptr;
     bool damaged_ = false;
+    std::int64_t next_seq_ = 1;  // order of arrival of the next improved score, read once at open
     std::string last_error_;
     sqlite3_stmt* login_ = nullptr;
     sqlite3_stmt* get_score_ = nullptr;
@@ -61,7 +62,6 @@ private:
     sqlite3_stmt* is_banned_ = nullptr;
     sqlite3_stmt* ban_ = nullptr;
     sqlite3_stmt* unban_ = nullptr;
-    sqlite3_stmt* next_seq_ = nullptr;
 };
 
 }  // namespace scores

@@ -427,3 +427,23 @@ TEST(OnlineService, StorageErrorsAreLoggedAndAnsweredAsFailures) {
     EXPECT_EQ(player.read_until("SUBMIT_"), "SUBMIT_ERR 800 storage");
     EXPECT_NE(svc.log_text().find("no such table: scores"), std::string::npos) << svc.log_text();
 }
+
+TEST(OnlineService, ASubmissionToALargeBoardReadsNoMoreThanToASmallOne) {
+    TempDir dir;
+    ASSERT_TRUE(write_first_release_database(dir.file("scores.db"), 500000));
+    ServiceProcess svc(dir);
+    ASSERT_TRUE(svc.start());
+    RawConn c = greeted(svc.port());
+    c.send_raw("LOGIN 123456Ned\n");
+    ASSERT_EQ(c.read_until("LOGIN", 10000ms), "LOGIN 0");
+    long long before = process_io(svc.pid(), "rchar");
+    ASSERT_GE(before, 0);
+    constexpr int kSubmissions = 200;
+    for (int k = 1; k <= kSubmissions; ++k) {
+        c.send_raw("SUBMIT 800 " + std::to_string(k) + "\n");
+        ASSERT_EQ(c.read_until("SUBMIT_", 10000ms), "SUBMIT_OK 800 " + std::to_string(k));
+    }
+    long long read = process_io(svc.pid(), "rchar") - before;
+    // The rank index of 500,000 scores is megabytes: a submission must not look over it.
+    EXPECT_LT(read, kSubmissions * 64 * 1024) << read;
+}

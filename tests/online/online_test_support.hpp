@@ -119,6 +119,7 @@ public:
     }
 
     int port() const { return port_; }
+    pid_t pid() const { return pid_; }
     std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
     std::string log_text() const {
         std::ifstream f(dir_.file("service.log"));
@@ -216,6 +217,16 @@ inline std::string file_bytes(const std::string& path) {
     std::stringstream ss;
     ss << f.rdbuf();
     return ss.str();
+}
+
+// One figure of /proc/PID/io (such as "rchar", the bytes the process has read), or -1.
+inline long long process_io(pid_t pid, const std::string& key) {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/io");
+    std::string k;
+    long long v = 0;
+    while (f >> k >> v)
+        if (k == key + ":") return v;
+    return -1;
 }
 
 // Records everything the client asks of the game.
