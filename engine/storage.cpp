@@ -90,14 +90,34 @@ bool write_file_atomic(const fs::path& path, const std::string& content) {
   return true;
 }
 
+void Storage::log_once(const std::string& topic, const std::string& line) const {
+  if (logged_topics_.insert(topic).second) log(line);
+}
+
 IniFile::IniFile(const Storage& storage, const std::string& name) : storage_(&storage), name_(name) {
   auto path = storage.resolve(name);
   if (!path) return;
-  std::ifstream in(*path, std::ios::binary);
-  if (!in) return;
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  lines_ = from_text(buffer.str()).lines_;
+  FILE* file = std::fopen(path->c_str(), "rb");
+  if (!file && (errno == ENOENT || errno == ENOTDIR)) return;  // not made yet: a write makes it
+  std::string text;
+  int why = errno;
+  if (file) {
+    char buffer[4096];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
+    unreadable_ = std::ferror(file) != 0;
+    why = errno;
+    std::fclose(file);
+  } else {
+    unreadable_ = true;
+  }
+  if (unreadable_) {
+    storage.log_once("unreadable " + path->string(),
+                     "settings: cannot read " + path->string() + ": " + std::strerror(why) +
+                         " (values kept in memory; the file is not written over)");
+    return;
+  }
+  lines_ = from_text(text).lines_;
 }
 
 IniFile IniFile::from_text(const std::string& text) {
@@ -135,8 +155,8 @@ const IniFile::Line* IniFile::find(const std::string& section, const std::string
   return nullptr;
 }
 
-double IniFile::read_real(const std::string& section, const std::string& key,
-                          double fallback) const {
+double IniFile::read_real(const std::string& section, const std::string& key, double fallback,
+                          double lowest, double highest) const {
   const Line* line = find(section, key);
   if (!line) return fallback;
   // strtod rather than from_chars: the browser build's library has no floating-point from_chars.
@@ -145,8 +165,11 @@ double IniFile::read_real(const std::string& section, const std::string& key,
   double value = line->value.empty() || std::isspace(static_cast<unsigned char>(begin[0]))
                      ? 0
                      : std::strtod(begin, &end);
-  if (line->value.empty() || end != begin + line->value.size() || !std::isfinite(value)) {
-    if (storage_) storage_->log("settings: \"" + key + "\" is not a number, using its default");
+  if (line->value.empty() || end != begin + line->value.size() || !std::isfinite(value) ||
+      value < lowest || value > highest) {
+    if (storage_) {
+      storage_->log("settings: \"" + key + "\" is not a usable number, using its default");
+    }
     return fallback;
   }
   return value;
@@ -211,6 +234,7 @@ std::string IniFile::text() const {
 
 bool IniFile::close() {
   if (!dirty_ || !storage_) return true;
+  if (unreadable_) return false;  // said when it was opened
   auto path = storage_->resolve(name_);
   if (!path) return false;
   if (!write_file_atomic(*path, text())) {

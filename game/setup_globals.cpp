@@ -8,6 +8,10 @@ namespace flarnwick {
 namespace {
 
 constexpr double kLevelChannelSeed = 551133;
+// The scores the leaderboard's protocol carries: a stored score beyond them is damage, and one the
+// service refuses could never be beaten.
+constexpr double kLowestScore = 0;
+constexpr double kHighestScore = 999999999999999;
 
 // A stored name is six digits and a cleaned name: at most 16 letters, digits and underscores. A
 // hand-edited or damaged value that cannot be one is treated as no name, so the player is asked
@@ -23,14 +27,14 @@ bool usable_stored_name(const std::string& name) {
 }
 
 // Reads the ten stored settings in their fixed order. A key that is absent, or a number that cannot
-// be read (the file logs which), takes the key's default; the file's other keys are used as they
-// are.
+// be read or a score out of range (the file logs which), takes the key's default; the file's other
+// keys are used as they are.
 void load_settings(Flarnwick& fw) {
   Globals& g = fw.global;
   engine::IniFile ini(fw.storage(), kSettingsFile);
   const std::string section = kSettingsSection;
-  g.high_score = ini.read_real(section, "high_score", 0);
-  g.last_score = ini.read_real(section, "last_score", 0);
+  g.high_score = ini.read_real(section, "high_score", 0, kLowestScore, kHighestScore);
+  g.last_score = ini.read_real(section, "last_score", 0, kLowestScore, kHighestScore);
   g.player_name = ini.read_string(section, "player_name", kNoNameSet);
   g.player_name_x = ini.read_string(section, "player_name_x", "0");
   g.fullscreen = ini.read_real(section, "fullscreen", 0);

@@ -98,9 +98,13 @@ void Initialize_Game_obj::on_timer_1() {
   // One opening for the three keys; high_score in memory is left as it is. A failed write is logged
   // by the file, and the game goes on with the name in memory.
   engine::IniFile ini(game().storage(), kSettingsFile);
+  // A name in the file here is one that start-up could not use: the new name replaces it, and the
+  // best score stored with it stays. A first start has no name stored and begins the best at 0.
+  bool replaces_a_stored_name =
+      ini.read_string(kSettingsSection, "player_name", kNoNameSet) != kNoNameSet;
   ini.write_string(kSettingsSection, "player_name", global().player_name);
   ini.write_string(kSettingsSection, "player_name_x", global().player_name_x);
-  ini.write_real(kSettingsSection, "high_score", 0);
+  if (!replaces_a_stored_name) ini.write_real(kSettingsSection, "high_score", 0);
   ini.close();
   game().goto_room("Main_room");
 }

@@ -1,8 +1,12 @@
 // The storage folder and its INI files: round trips, damaged files, unwritable folders.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cfloat>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <sstream>
 
@@ -217,6 +221,66 @@ TEST_F(EngineStorage, UnwritableFileKeepsValuesInMemoryAndTheOldFileIntact) {
   fs::remove(dir / "settings.ini.tmp");
   EXPECT_TRUE(ini.close());
   EXPECT_EQ(engine::IniFile(s, "settings.ini").read_real("scores", "high_score", 0), 90);
+}
+
+// Runs `body` as a user that file permissions bind. Root reads any file whatever its permissions,
+// so as root the body runs in a child process that has become the unprivileged user 65534 and owns
+// the folder; the child's exit status carries the body's answer.
+bool as_unprivileged_user(const fs::path& folder, const std::function<bool()>& body) {
+  if (::geteuid() != 0) return body();
+  pid_t child = ::fork();
+  if (child == 0) {
+    constexpr uid_t kNobody = 65534;
+    bool dropped = ::chown(folder.c_str(), kNobody, kNobody) == 0 && ::setgid(kNobody) == 0 &&
+                   ::setuid(kNobody) == 0;
+    ::_exit(dropped && body() ? 0 : 1);
+  }
+  int status = 0;
+  return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
+}
+
+TEST_F(EngineStorage, FileThatExistsButCannotBeReadIsNeverWrittenOverAndSaidOnce) {
+  const std::string old = "[gamedata]\nplayer_name=\"123456Ann\"\nhigh_score=\"4321\"\n";
+  struct Case {
+    const char* name;
+    std::function<void()> make_unreadable;
+    std::function<bool()> left_as_it_was;
+  } cases[] = {
+      {"no read permission",
+       [&] {
+         write_all(dir / "settings.ini", old);
+         fs::permissions(dir / "settings.ini", fs::perms::owner_write);
+       },
+       [&] {
+         fs::permissions(dir / "settings.ini", fs::perms::owner_read | fs::perms::owner_write);
+         return read_all(dir / "settings.ini") == old;
+       }},
+      // Reading a folder fails as a read error does.
+      {"read error", [&] { fs::create_directories(dir / "settings.ini" / "inside"); },
+       [&] { return fs::is_directory(dir / "settings.ini" / "inside"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    c.make_unreadable();
+    bool refused_and_said_once = as_unprivileged_user(dir, [&] {
+      log.clear();
+      auto s = storage();
+      bool refused = true;
+      for (double score : {10.0, 20.0}) {  // two openings, as a run end and a toggle would make
+        engine::IniFile ini(s, "settings.ini");
+        ini.write_real("gamedata", "last_score", score);
+        refused = !ini.close() && ini.read_real("gamedata", "last_score", 0) == score && refused;
+      }
+      int said = 0;
+      for (const auto& line : log) said += line.find("cannot read") != std::string::npos;
+      return refused && said == 1;
+    });
+    EXPECT_TRUE(refused_and_said_once);
+    EXPECT_TRUE(c.left_as_it_was());
+  }
 }
 
 TEST_F(EngineStorage, FolderThatCannotBeMadeStillLetsTheGameRunOn) {

@@ -140,6 +140,18 @@ TEST(NameEntry, UsableNameIsStoredAsSixDigitsAndTheCleanedNameWithHighScoreZero)
   EXPECT_EQ(stored.read_real("gamedata", "music_enabled", -1), 0);  // other keys kept
 }
 
+TEST(NameEntry, ReplacingAStoredNameThatCannotBeUsedKeepsTheStoredBestScore) {
+  auto game =
+      game_on(Platform::desktop, "[gamedata]\nplayer_name=\"a name, damaged\"\nhigh_score=500\n");
+  ASSERT_TRUE(run_until(*game, [&] { return dialog_open(*game); }));
+  answer(*game, true, "Ann");
+  ASSERT_EQ((*game)->room_name(), "Main_room");
+  engine::IniFile stored = stored_settings(*game);
+  EXPECT_EQ(stored.read_string("gamedata", "player_name", ""), game->global().player_name);
+  EXPECT_EQ(stored.read_real("gamedata", "high_score", -1), 500);
+  EXPECT_EQ(game->global().high_score, 500);
+}
+
 TEST(NameEntry, StoredNameReadsBackAtTheNextStart) {
   auto first = game_on(Platform::desktop);
   ASSERT_TRUE(run_until(*first, [&] { return dialog_open(*first); }));

@@ -129,8 +129,33 @@ TEST(StartupSettings, DamagedFileGivesDefaultsForWhatCannotBeReadAndKeepsTheRest
   EXPECT_EQ(g.music_enabled, 0);
   EXPECT_EQ(g.last_score, 77);
   EXPECT_EQ(g.player_name, "123456Ann");
-  EXPECT_TRUE(game->logged("settings: \"high_score\" is not a number, using its default"));
-  EXPECT_TRUE(game->logged("settings: \"soundfx_enabled\" is not a number, using its default"));
+  EXPECT_TRUE(game->logged("settings: \"high_score\" is not a usable number, using its default"));
+  EXPECT_TRUE(
+      game->logged("settings: \"soundfx_enabled\" is not a usable number, using its default"));
+}
+
+TEST(StartupSettings, ScoreOutsideWhatTheLeaderboardCarriesReadsAsItsDefault) {
+  struct Case {
+    const char* stored;
+    double read_as;
+  } cases[] = {{"1e308", 0}, {"1000000000000000", 0},
+               {"-5", 0},    {"999999999999999", 999999999999999},
+               {"0", 0},     {"12345", 12345}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    for (const char* key : {"high_score", "last_score"}) {
+      auto game = game_on(Platform::desktop, "[gamedata]\nplayer_name=\"123456Ann\"\n" +
+                                                 std::string(key) + "=" + c.stored + "\n");
+      game->frames(1);
+      const flarnwick::Globals& g = game->global();
+      EXPECT_EQ(key == std::string("high_score") ? g.high_score : g.last_score, c.read_as) << key;
+      bool refused = c.read_as == 0 && std::string(c.stored) != "0";
+      EXPECT_EQ(game->logged("settings: \"" + std::string(key) +
+                             "\" is not a usable number, using its default"),
+                refused)
+          << key;
+    }
+  }
 }
 
 TEST(StartupSettings, StoredNameThatCannotBeAStoredNameLeadsToTheDialog) {
