@@ -2,6 +2,10 @@
 
 #include "engine/game.hpp"
 
+#ifdef __EMSCRIPTEN__
+#include "engine/web/browser.hpp"
+#endif
+
 namespace engine {
 
 namespace {
@@ -18,6 +22,17 @@ void pop_character(std::string& text) {
   }
 }
 }  // namespace
+
+void Dialogs::set_interactive(bool on) {
+  interactive_ = on;
+#ifdef __EMSCRIPTEN__
+  // The player learns before the first press that this visit's scores and options will be lost.
+  if (on) {
+    std::string notice = web::take_storage_notice();
+    if (!notice.empty()) message(notice);
+  }
+#endif
+}
 
 int Dialogs::open_text(const std::string& prompt, const std::string& default_text) {
   int id = next_id_++;

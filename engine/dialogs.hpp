@@ -17,7 +17,8 @@ class Dialogs {
   static constexpr std::size_t kMaxInput = 64;  // characters a player can type into the dialog
 
   explicit Dialogs(Game& game) : game_(game) {}
-  void set_interactive(bool on) { interactive_ = on; }
+  // In the browser, turning interactive on also shows, once, that the browser keeps nothing.
+  void set_interactive(bool on);
   bool interactive() const { return interactive_; }
 
   int open_text(const std::string& prompt, const std::string& default_text);

@@ -1,6 +1,7 @@
 // The browser build, played in headless Chromium: the begin screen waits for a press, a held press
 // flies a run to its end, and the last score is still there after a reload; the drawn pause icon
-// pauses a run and the return control resumes it.
+// pauses a run and the return control resumes it; a browser that keeps no storage still plays, and
+// the player is told once that nothing will be kept.
 //
 //   FLARNWICK_SITE=build-web/page/site node --test web/browser.test.mjs
 // Settings: CHROMIUM (the browser; default chromium on PATH), FLARNWICK_SHOTS (a folder for
@@ -294,3 +295,108 @@ test("the drawn pause icon pauses a run and the return control resumes it", asyn
     await page.close();
   }
 });
+
+// The engine's message box, as the engine lays it out in window pixels, on the page: a strip of its
+// plain face beside the text, and its OK control.
+function messageBox(s) {
+  const k = WIDTH / s.window.w;
+  const ww = s.window.w, wh = s.window.h;
+  const w = Math.min(640, ww * 0.9), h = Math.min(240, wh * 0.6);
+  const x = (ww - w) / 2, y = (wh - h) / 2;
+  return {
+    face: { x: Math.round((x + 8) * k), y: Math.round((y + 24) * k), width: Math.round(16 * k),
+            height: Math.round((h - 48) * k) },
+    ok: { x: (ww / 2) * k, y: (y + h - 44) * k },
+  };
+}
+const MESSAGE_FACE = [250, 246, 236];
+
+// Browsers that keep nothing for the page: some have no IndexedDB, some refuse it by throwing, some
+// refuse it on the request. Each is set up before the page's own script runs.
+const noStorageCases = [
+  {
+    name: "no IndexedDB",
+    setUp: () => {
+      for (const name of ["indexedDB", "webkitIndexedDB", "mozIndexedDB", "msIndexedDB"]) {
+        Object.defineProperty(window, name, { value: undefined, configurable: true });
+      }
+    },
+  },
+  {
+    name: "IndexedDB refused with a SecurityError",
+    setUp: () => {
+      const refused = {
+        open() {
+          throw new DOMException("The operation is insecure.", "SecurityError");
+        },
+      };
+      Object.defineProperty(window, "indexedDB", { value: refused, configurable: true });
+    },
+  },
+  {
+    name: "IndexedDB refused on the open request",
+    setUp: () => {
+      const refused = {
+        open() {
+          const request = { result: undefined, error: null };
+          setTimeout(() => {
+            request.error = new DOMException("A mutation operation was attempted.", "InvalidStateError");
+            if (request.onerror) request.onerror({ target: request, preventDefault() {} });
+          }, 0);
+          return request;
+        },
+      };
+      Object.defineProperty(window, "indexedDB", { value: refused, configurable: true });
+    },
+  },
+];
+
+for (const c of noStorageCases) {
+  test(`a browser with ${c.name} plays with its settings in memory and says so once`, async () => {
+    const page = await browser.newPage();
+    page.on("pageerror", (e) => pageErrors.push(String(e)));
+    try {
+      await page.addInitScript(c.setUp);
+      await page.goto(baseUrl);
+      let s = await waitState(page, "the begin screen", (v) => v.room === "Begin_room" && v.frame >= 1);
+      assert.deepEqual(pageErrors, []);
+      const storage = await page.evaluate(() => ({ kept: Module.flarnwickStorage.kept, told: Module.flarnwickStorage.told }));
+      assert.deepEqual(storage, { kept: false, told: 1 }, "the page knows nothing is kept and tells the player");
+
+      // The message box stands over the begin screen and takes the presses until OK.
+      s = await waitState(page, "a drawn frame", (v) => v.frame >= s.frame + 5);
+      const box = messageBox(s);
+      const faceArea = box.face.width * box.face.height;
+      assert.ok((await countColour(page, box.face, MESSAGE_FACE, 12)) > 0.9 * faceArea, "the message box is shown");
+      await shot(page, "no-storage.png");
+      const begin = instance(s, "Button_HTML5_begin_obj");
+      await tap(page, toPage(s, begin.x, begin.y));
+      s = await waitState(page, "frames after a press beside OK", (v) => v.frame >= s.frame + 10);
+      assert.equal(s.room, "Begin_room", "the begin control waits behind the message box");
+      await tap(page, box.ok);
+      s = await waitState(page, "frames after OK", (v) => v.frame >= s.frame + 5);
+      assert.ok((await countColour(page, box.face, MESSAGE_FACE, 12)) < 0.1 * faceArea, "OK closes the message box");
+
+      // The game plays a run to its end; the settings file is written, in memory only.
+      s = await beginAndStartRun(page);
+      assert.equal(s.globals.last_score, 0);
+      const low = toPage(s, s.view.x + 700, s.view.y + s.view.h - 10);
+      await page.mouse.move(low.x, low.y);
+      await page.mouse.down();
+      s = await waitState(page, "game over", (v) => v.globals.level_completed === 1);
+      await page.mouse.up();
+      assert.ok(s.globals.last_score > 0, `the run scored (last score ${s.globals.last_score})`);
+      const after = await page.evaluate(() => ({
+        files: Module.flarnwickStorage.fingerprint(),
+        saves: Module.flarnwickStorage.saves,
+        told: Module.flarnwickStorage.told,
+      }));
+      assert.match(after.files, /settings\.ini:/, "the settings file is kept in memory");
+      assert.equal(after.saves, 0, "nothing is written to a storage the browser refuses");
+      assert.equal(after.told, 1, "the player is told once");
+      assert.deepEqual(pageErrors, []);
+    } finally {
+      await page.close();
+    }
+  });
+}

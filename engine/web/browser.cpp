@@ -7,14 +7,17 @@
 #include <utility>
 
 // The page's side lives in Module.flarnwickStorage:
-//   loaded  the stored files are in the folder
+//   loaded  the stored files are in the folder, or (kept false) the folder is ready in memory
+//   kept    the browser keeps the folder between visits; false: it lives in memory for this visit
+//   told    how many times the player was told that nothing is kept
 //   saving  a write-back is under way; again: another one was asked for meanwhile
 //   saves   write-backs finished; error: the last fault, "" when none
 //   idle()  nothing changed since the last finished write-back and none is under way
 // clang-format off
 EM_JS(void, flarnwick_js_mount_storage, (const char* folder_utf8), {
   var dir = UTF8ToString(folder_utf8);
-  var s = { loaded: false, saving: false, again: false, saves: 0, error: "", dir: dir, seen: "" };
+  var s = { loaded: false, kept: false, told: 0, saving: false, again: false, saves: 0, error: "",
+            dir: dir, seen: "" };
   Module.flarnwickStorage = s;
   var fingerprint = function() {
     var parts = [];
@@ -30,7 +33,7 @@ EM_JS(void, flarnwick_js_mount_storage, (const char* folder_utf8), {
   };
   s.fingerprint = fingerprint;
   s.save = function() {
-    if (!s.loaded) return;
+    if (!s.loaded || !s.kept) return;
     if (s.saving) { s.again = true; return; }
     s.saving = true;
     s.seen = fingerprint();
@@ -40,21 +43,76 @@ EM_JS(void, flarnwick_js_mount_storage, (const char* folder_utf8), {
       if (s.again) { s.again = false; s.save(); }
     });
   };
-  s.idle = function() { return s.loaded && !s.saving && !s.again && fingerprint() === s.seen; };
+  s.idle = function() {
+    return s.loaded && (!s.kept || (!s.saving && !s.again && fingerprint() === s.seen));
+  };
   try { FS.mkdirTree(dir); } catch (e) {}
-  try {
-    FS.mount(IDBFS, {}, dir);
-  } catch (e) {
-    s.error = "cannot mount the browser storage: " + e;
-    s.loaded = true;
-    return;
-  }
-  FS.syncfs(true, function(err) {
-    if (err) s.error = "the browser storage cannot be read: " + err;
+  // Without the browser's storage the folder stays an ordinary one in memory: the game plays, and
+  // nothing is written back (a store that could not be read is never written over).
+  var inMemory = function(why) {
+    if (s.loaded) return;
+    s.error = why;
     s.seen = fingerprint();
     s.loaded = true;
-  });
-  var leave = function() { if (s.fingerprint() !== s.seen) s.save(); };
+    console.warn("Flarnwick keeps its files in memory only: " + why);
+  };
+  // The database is opened here, not left to IDBFS: a browser may have no IndexedDB at all, refuse
+  // it by throwing, or refuse it later on the request, and each must still let the game start.
+  var idb = null;
+  try {
+    idb = window.indexedDB || null;
+  } catch (e) {
+    inMemory("the browser refuses its storage: " + e);
+    return;
+  }
+  if (!idb) {
+    inMemory("this browser has no storage for pages");
+    return;
+  }
+  var req;
+  try {
+    req = idb.open(dir, IDBFS.DB_VERSION);
+  } catch (e) {
+    inMemory("the browser refuses its storage: " + e);
+    return;
+  }
+  if (!req) {
+    inMemory("the browser storage did not open");
+    return;
+  }
+  // The same store and index IDBFS makes for itself.
+  req.onupgradeneeded = function(e) {
+    var db = e.target.result;
+    var store = db.objectStoreNames.contains(IDBFS.DB_STORE_NAME)
+        ? e.target.transaction.objectStore(IDBFS.DB_STORE_NAME)
+        : db.createObjectStore(IDBFS.DB_STORE_NAME);
+    if (!store.indexNames.contains("timestamp")) {
+      store.createIndex("timestamp", "timestamp", { unique: false });
+    }
+  };
+  req.onerror = function(e) {
+    if (e && e.preventDefault) e.preventDefault();
+    inMemory("the browser refuses its storage: " + (req.error || "an error"));
+  };
+  req.onsuccess = function() {
+    IDBFS.dbs[dir] = req.result;
+    try {
+      FS.mount(IDBFS, {}, dir);
+    } catch (e) {
+      inMemory("cannot mount the browser storage: " + e);
+      return;
+    }
+    FS.syncfs(true, function(err) {
+      if (err) {
+        inMemory("the browser storage cannot be read: " + err);
+        return;
+      }
+      s.kept = true;
+      s.seen = fingerprint();
+      s.loaded = true;
+    });
+  };
+  var leave = function() { if (s.kept && s.fingerprint() !== s.seen) s.save(); };
   window.addEventListener("pagehide", leave);
   document.addEventListener("visibilitychange", function() {
     if (document.visibilityState === "hidden") leave();
@@ -65,9 +123,17 @@ EM_JS(int, flarnwick_js_storage_loaded, (void), {
   return Module.flarnwickStorage && Module.flarnwickStorage.loaded ? 1 : 0;
 });
 
+EM_JS(int, flarnwick_js_storage_kept, (void), {
+  return Module.flarnwickStorage && Module.flarnwickStorage.kept ? 1 : 0;
+});
+
+EM_JS(void, flarnwick_js_storage_told, (void), {
+  if (Module.flarnwickStorage) Module.flarnwickStorage.told++;
+});
+
 EM_JS(void, flarnwick_js_save_if_changed, (void), {
   var s = Module.flarnwickStorage;
-  if (!s || !s.loaded || s.saving) return;
+  if (!s || !s.loaded || !s.kept || s.saving) return;
   if (s.fingerprint() !== s.seen) s.save();
 });
 
@@ -148,6 +214,16 @@ void mount_storage(const std::filesystem::path& folder) {
 }
 
 bool storage_loaded() { return flarnwick_js_storage_loaded() != 0; }
+
+bool storage_kept() { return flarnwick_js_storage_kept() != 0; }
+
+std::string take_storage_notice() {
+  static bool told = false;
+  if (told || !storage_loaded() || storage_kept()) return std::string();
+  told = true;
+  flarnwick_js_storage_told();
+  return "Scores and options#will not be kept#in this browser.";
+}
 
 void save_storage_if_changed() { flarnwick_js_save_if_changed(); }
 

@@ -9,11 +9,16 @@
 namespace engine::web {
 
 // Mounts the browser's persistent storage at folder (created when missing) and starts reading the
-// files it keeps there. When the browser keeps nothing (private windows, storage switched off) the
-// folder still works, for this visit only.
+// files it keeps there. When the browser keeps nothing (no IndexedDB, or storage refused) the folder
+// still works, in memory for this visit only, and nothing is written back.
 void mount_storage(const std::filesystem::path& folder);
 // True once the stored files are in the folder: nothing may read the folder before.
 bool storage_loaded();
+// True once loaded when the browser keeps the folder between visits.
+bool storage_kept();
+// When the loaded folder lives in memory only: what the player is told about it, given out once a
+// visit; otherwise (and afterwards) empty.
+std::string take_storage_notice();
 // Writes the folder back to the browser's storage when a file in it changed since the last look.
 void save_storage_if_changed();
 
