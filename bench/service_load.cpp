@@ -123,11 +123,14 @@ int main(int argc, char** argv) {
   fs::create_directories(dir);
   fs::path port_file = dir / "port";
   std::string db = (dir / "scores.db").string();
+  // Every client comes from loopback: the per-address limits are raised for them.
+  std::string config = (dir / "scores.cfg").string();
+  std::ofstream(config) << "connections_per_address = 100000\n";
   pid_t pid = ::fork();
   if (pid == 0) {
     std::freopen("/dev/null", "w", stderr);
-    ::execl(binary.c_str(), binary.c_str(), "--port", "0", "--db", db.c_str(), "--port-file",
-            port_file.string().c_str(), static_cast<char*>(nullptr));
+    ::execl(binary.c_str(), binary.c_str(), "--port", "0", "--db", db.c_str(), "--config", config.c_str(),
+            "--port-file", port_file.string().c_str(), static_cast<char*>(nullptr));
     std::_Exit(127);
   }
   g_service = pid;

@@ -29,6 +29,7 @@ int start_service() {
   config.admin_token = "fuzz_token";
   config.leaderboards = {800, 801};
   config.board_size = 20;
+  config.connections_per_address = 100000;  // every input comes from loopback
   std::string error;
   if (!store.open(":memory:", error)) {
     std::fprintf(stderr, "cannot open the database: %s\n", error.c_str());

@@ -76,6 +76,11 @@ bool load_config(const std::string& path, Config& cfg, std::vector<std::string>&
             if (!parse_range(value, 1, 100000, cfg.max_connections)) bad("max_connections must be 1 to 100000");
         } else if (key == "idle_timeout") {
             if (!parse_range(value, 1, 86400, cfg.idle_timeout_s)) bad("idle_timeout must be 1 to 86400");
+        } else if (key == "handshake_timeout") {
+            if (!parse_range(value, 1, 600, cfg.handshake_timeout_s)) bad("handshake_timeout must be 1 to 600");
+        } else if (key == "connections_per_address") {
+            if (!parse_range(value, 1, 100000, cfg.connections_per_address))
+                bad("connections_per_address must be 1 to 100000");
         } else if (key == "leaderboards") {
             std::set<int> boards;
             bool good = true;

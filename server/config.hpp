@@ -15,7 +15,9 @@ struct Config {
     std::set<std::string> banned;     // login names refused with code 7
     int board_size = 1000;            // most entries sent per board
     int max_connections = 512;        // further connections are turned away
-    int idle_timeout_s = 60;          // a silent connection is closed after this
+    int idle_timeout_s = 60;          // a connection without a whole message is closed after this
+    int handshake_timeout_s = 5;      // a connection that has not said HELLO by then is closed
+    int connections_per_address = 32; // connections at once from one peer address
 };
 
 // Reads `path` into `cfg`. Unknown keys and bad values are reported in

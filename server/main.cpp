@@ -1,4 +1,6 @@
 // flarnwick-scores: the game's leaderboard service.
+#include <sys/resource.h>
+
 #include <csignal>
 #include <cstdio>
 #include <ctime>
@@ -34,6 +36,36 @@ void usage() {
                  "  --db PATH         SQLite database (default flarnwick-scores.db)\n"
                  "  --config PATH     settings file (player_limit, leaderboards, admin_token, banned, ...)\n"
                  "  --port-file PATH  write the port actually bound to this file once listening\n";
+}
+
+// Descriptors besides the connections: the standard streams, the listener, the database with
+// its journal and shared memory, and room for what the C library opens.
+constexpr rlim_t kReservedDescriptors = 32;
+
+// Every connection holds a descriptor. Raises the soft open-file limit as far as the hard limit
+// allows, and lowers max_connections, saying so, when it still does not fit.
+bool fit_descriptor_limit(scores::Config& cfg) {
+    rlimit rl{};
+    if (getrlimit(RLIMIT_NOFILE, &rl) != 0) return true;
+    if (rl.rlim_cur < rl.rlim_max) {
+        rlimit raised = rl;
+        raised.rlim_cur = rl.rlim_max;
+        if (setrlimit(RLIMIT_NOFILE, &raised) == 0) rl = raised;
+    }
+    if (rl.rlim_cur == RLIM_INFINITY) return true;
+    if (rl.rlim_cur <= kReservedDescriptors) {
+        log_line("the open-file limit of " + std::to_string(rl.rlim_cur) +
+                 " leaves no room for connections; raise it (ulimit -n, or LimitNOFILE= in a systemd unit)");
+        return false;
+    }
+    rlim_t room = rl.rlim_cur - kReservedDescriptors;
+    if (static_cast<rlim_t>(cfg.max_connections) > room) {
+        log_line("max_connections " + std::to_string(cfg.max_connections) + " does not fit the open-file limit of " +
+                 std::to_string(rl.rlim_cur) + ": lowered to " + std::to_string(room) +
+                 " (raise the limit with ulimit -n, or LimitNOFILE= in a systemd unit)");
+        cfg.max_connections = static_cast<int>(room);
+    }
+    return true;
 }
 
 }  // namespace
@@ -87,6 +119,7 @@ int main(int argc, char** argv) {
         }
     }
     if (cfg.admin_token.empty()) log_line("no admin_token set: administrative commands are off");
+    if (!fit_descriptor_limit(cfg)) return 2;
 
     scores::Store store;
     std::string error;

@@ -22,6 +22,8 @@ constexpr std::size_t kMaxOutBuffer = 8u << 20;  // a peer this far behind is dr
 constexpr auto kBoardPushInterval = std::chrono::milliseconds(100);
 constexpr auto kCloseGrace = std::chrono::seconds(2);
 constexpr int kMaxResourceNames = 4096;
+constexpr auto kAcceptPause = std::chrono::milliseconds(250);  // rest of the listener without descriptors
+constexpr const char kBusy[] = "ERR busy\n";
 
 bool set_nonblocking(int fd) {
     int flags = fcntl(fd, F_GETFL, 0);
@@ -97,7 +99,10 @@ void Service::run(const volatile std::sig_atomic_t& stop) {
     while (!stop) {
         fds.clear();
         ids.clear();
-        fds.push_back({listen_fd_, POLLIN, 0});
+        auto before = Clock::now();
+        // Out of descriptors, the listener rests: the waiting connections stay queued meanwhile.
+        bool accepting = before >= accept_paused_until_;
+        fds.push_back({accepting ? listen_fd_ : -1, POLLIN, 0});
         ids.push_back(0);
         for (auto& [id, c] : conns_) {
             short ev = POLLIN;
@@ -106,6 +111,8 @@ void Service::run(const volatile std::sig_atomic_t& stop) {
             ids.push_back(id);
         }
         int timeout = dirty_.empty() ? 250 : 20;
+        if (!accepting) timeout = std::min(timeout, 1 + static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                            accept_paused_until_ - before).count()));
         int n = ::poll(fds.data(), fds.size(), timeout);
         if (n < 0 && errno != EINTR) {
             log_(std::string("poll failed: ") + std::strerror(errno));
@@ -119,11 +126,15 @@ void Service::run(const volatile std::sig_atomic_t& stop) {
                 if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) read_from(*c);
                 if (!c->dead && !c->out.empty() && (fds[i].revents & POLLOUT)) write_to(*c);
             }
-            if (fds[0].revents & POLLIN) accept_all();
+            if (accepting && (fds[0].revents & POLLIN)) accept_all();
         }
-        for (auto& [id, c] : conns_)
-            if (!c->dead && !c->closing && now - c->last_rx > std::chrono::seconds(cfg_.idle_timeout_s))
+        for (auto& [id, c] : conns_) {
+            if (c->dead || c->closing) continue;
+            if (!c->greeted && now - c->accepted_at > std::chrono::seconds(cfg_.handshake_timeout_s))
+                fail(*c, "handshake timeout");
+            else if (now - c->last_rx > std::chrono::seconds(cfg_.idle_timeout_s))
                 fail(*c, "idle");
+        }
         push_dirty_boards(now);
         // Flush what this pass queued, without waiting for the next poll.
         for (auto& [id, c] : conns_) {
@@ -155,13 +166,36 @@ void Service::accept_all() {
         int fd = ::accept4(listen_fd_, reinterpret_cast<sockaddr*>(&ss), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
             if (errno == EINTR) continue;
-            if (errno != EAGAIN && errno != EWOULDBLOCK)
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                accept_paused_until_ = Clock::now() + kAcceptPause;
+                if (!accept_starved_)
+                    log_(std::string("accept failed: ") + std::strerror(errno) +
+                         "; new connections wait until some close");
+                accept_starved_ = true;
+            } else if (errno != EAGAIN && errno != EWOULDBLOCK) {
                 log_(std::string("accept failed: ") + std::strerror(errno));
+            }
             return;
         }
-        if (static_cast<int>(conns_.size()) >= cfg_.max_connections) {
-            static const char busy[] = "ERR busy\n";
-            (void)!::send(fd, busy, sizeof busy - 1, MSG_NOSIGNAL);
+        if (accept_starved_) {
+            log_("accepting connections again");
+            accept_starved_ = false;
+        }
+        char host[INET6_ADDRSTRLEN] = "?";
+        bool local = false;
+        if (ss.ss_family == AF_INET) {
+            inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(&ss)->sin_addr, host, sizeof host);
+            local = (ntohl(reinterpret_cast<sockaddr_in*>(&ss)->sin_addr.s_addr) >> 24) == 127;
+        } else if (ss.ss_family == AF_INET6) {
+            const in6_addr& a6 = reinterpret_cast<sockaddr_in6*>(&ss)->sin6_addr;
+            inet_ntop(AF_INET6, &a6, host, sizeof host);
+            local = IN6_IS_ADDR_LOOPBACK(&a6) || (IN6_IS_ADDR_V4MAPPED(&a6) && a6.s6_addr[12] == 127);
+        }
+        std::string address = host;
+        auto same_address = per_address_.find(address);
+        bool address_full = same_address != per_address_.end() && same_address->second >= cfg_.connections_per_address;
+        if (address_full || (static_cast<int>(conns_.size()) >= cfg_.max_connections && !make_room())) {
+            (void)!::send(fd, kBusy, sizeof kBusy - 1, MSG_NOSIGNAL);
             ::close(fd);
             continue;
         }
@@ -170,22 +204,42 @@ void Service::accept_all() {
         auto c = std::make_unique<Conn>();
         c->fd = fd;
         c->id = next_id_++;
-        char host[INET6_ADDRSTRLEN] = "?";
-        if (ss.ss_family == AF_INET)
-            inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(&ss)->sin_addr, host, sizeof host);
-        else if (ss.ss_family == AF_INET6)
-            inet_ntop(AF_INET6, &reinterpret_cast<sockaddr_in6*>(&ss)->sin6_addr, host, sizeof host);
-        c->peer = std::string(host) + " #" + std::to_string(c->id);
-        if (ss.ss_family == AF_INET)
-            c->local = (ntohl(reinterpret_cast<sockaddr_in*>(&ss)->sin_addr.s_addr) >> 24) == 127;
-        else if (ss.ss_family == AF_INET6) {
-            const in6_addr& a6 = reinterpret_cast<sockaddr_in6*>(&ss)->sin6_addr;
-            c->local = IN6_IS_ADDR_LOOPBACK(&a6) ||
-                       (IN6_IS_ADDR_V4MAPPED(&a6) && a6.s6_addr[12] == 127);
-        }
-        c->last_rx = Clock::now();
+        c->address = address;
+        c->peer = address + " #" + std::to_string(c->id);
+        c->local = local;
+        c->accepted_at = c->last_rx = Clock::now();
+        ++per_address_[address];
         conns_[c->id] = std::move(c);
     }
+}
+
+// A full service makes room for a newcomer rather than turn it away: it drops the oldest
+// connection on its way out, else the oldest that has not finished its handshake, else the
+// oldest that has not logged in. Players who are logged in are never dropped for room.
+bool Service::make_room() {
+    Conn* pick[3] = {nullptr, nullptr, nullptr};
+    for (auto& [id, c] : conns_) {  // in order of arrival
+        int rank = c->closing || c->dead ? 0 : !c->greeted ? 1 : c->player.empty() ? 2 : -1;
+        if (rank >= 0 && !pick[rank]) pick[rank] = c.get();
+    }
+    for (Conn* c : pick) {
+        if (!c) continue;
+        if (!c->closing && !c->dead) (void)!::send(c->fd, kBusy, sizeof kBusy - 1, MSG_NOSIGNAL);
+        release(c->id);
+        return true;
+    }
+    return false;
+}
+
+void Service::release(std::uint64_t id) {
+    auto it = conns_.find(id);
+    if (it == conns_.end()) return;
+    Conn& c = *it->second;
+    end_session(c);
+    ::close(c.fd);
+    auto count = per_address_.find(c.address);
+    if (count != per_address_.end() && --count->second <= 0) per_address_.erase(count);
+    conns_.erase(it);
 }
 
 void Service::read_from(Conn& c) {
@@ -193,12 +247,13 @@ void Service::read_from(Conn& c) {
     for (int rounds = 0; rounds < 16; ++rounds) {
         ssize_t n = ::recv(c.fd, buf, sizeof buf, 0);
         if (n > 0) {
-            c.last_rx = Clock::now();
             if (c.closing) continue;  // drained and dropped
             c.in.append(buf, static_cast<std::size_t>(n));
+            // Only whole messages count as activity: a line that grows a byte at a time is idle.
             while (!c.closing && !c.dead) {
                 auto l = c.in.next();
                 if (!l) break;
+                c.last_rx = Clock::now();
                 handle_line(c, *l);
             }
             if (!c.closing && c.in.overflow()) fail(c, "message too long");
@@ -264,15 +319,10 @@ void Service::end_session(Conn& c) {
 }
 
 void Service::sweep() {
-    for (auto it = conns_.begin(); it != conns_.end();) {
-        if (it->second->dead) {
-            end_session(*it->second);
-            ::close(it->second->fd);
-            it = conns_.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    std::vector<std::uint64_t> dead;
+    for (auto& [id, c] : conns_)
+        if (c->dead) dead.push_back(id);
+    for (std::uint64_t id : dead) release(id);
 }
 
 void Service::storage_failure(const std::string& during) {

@@ -41,7 +41,8 @@ private:
     struct Conn {
         int fd = -1;
         std::uint64_t id = 0;
-        std::string peer;
+        std::string peer;        // address and connection number, for the log
+        std::string address;     // peer address alone, for the per-address limit
         services::proto::LineFramer in;
         std::string out;
         bool greeted = false;
@@ -50,7 +51,8 @@ private:
         bool shut_wr = false;
         bool dead = false;       // closed at the end of the loop pass
         Clock::time_point close_by{};
-        Clock::time_point last_rx{};
+        Clock::time_point accepted_at{};
+        Clock::time_point last_rx{};  // last whole message
         std::string player;      // login name while logged in
         std::uint64_t resources_for = 0;  // admin connection awaiting our resource names
         int resources_sent = 0;
@@ -65,6 +67,8 @@ private:
     void end_session(Conn& c);
     void fail(Conn& c, const std::string& reason);
     void send(Conn& c, std::string msg);
+    bool make_room();
+    void release(std::uint64_t id);
     void sweep();
     void push_dirty_boards(Clock::time_point now);
     // The board's whole message, or nullptr when the database could not be read.
@@ -81,6 +85,9 @@ private:
     std::uint64_t next_id_ = 1;
     std::map<std::uint64_t, std::unique_ptr<Conn>> conns_;
     std::unordered_map<std::string, std::uint64_t> players_;
+    std::unordered_map<std::string, int> per_address_;  // open connections per peer address
+    Clock::time_point accept_paused_until_{};
+    bool accept_starved_ = false;  // accept ran out of descriptors, logged once
     std::set<int> dirty_;
     std::map<int, std::string> board_cache_;
     Clock::time_point last_push_{};

@@ -2,6 +2,8 @@
 // answers, against a hand-played one), all on loopback.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <memory>
 
 #include "online_client.hpp"
@@ -336,7 +338,7 @@ TEST(OnlineService, AdminCommandsNeedTheTokenAndReachTheGame) {
 
 TEST(OnlineService, TwoHundredClientsAtOnce) {
     TempDir dir;
-    ServiceProcess svc(dir);
+    ServiceProcess svc(dir, "connections_per_address = 250\n");
     ASSERT_TRUE(svc.start());
     constexpr int kClients = 200;
     std::vector<std::unique_ptr<Player>> players;
@@ -446,4 +448,98 @@ TEST(OnlineService, ASubmissionToALargeBoardReadsNoMoreThanToASmallOne) {
     long long read = process_io(svc.pid(), "rchar") - before;
     // The rank index of 500,000 scores is megabytes: a submission must not look over it.
     EXPECT_LT(read, kSubmissions * 64 * 1024) << read;
+}
+
+namespace {
+
+// Sends `text` a byte at a time, a byte every 100 ms, and returns the first line the service
+// answers with; nothing when it neither answered nor closed within the bound.
+std::optional<std::string> trickle(RawConn& c, const std::string& text, std::chrono::milliseconds bound = 10000ms) {
+    auto deadline = Clock::now() + bound;
+    for (std::size_t k = 0; Clock::now() < deadline; ++k) {
+        c.send_raw(std::string(1, text[k % text.size()]));
+        if (auto l = c.read_line(100ms)) return l;
+        if (c.at_eof()) return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+TEST(OnlineService, AConnectionWithoutAHandshakeOrWholeMessagesIsClosed) {
+    TempDir dir;
+    ServiceProcess svc(dir, "handshake_timeout = 1\nidle_timeout = 2\n");
+    ASSERT_TRUE(svc.start());
+    RawConn silent = RawConn::to(svc.port());
+    EXPECT_EQ(silent.read_until("ERR", 10000ms), "ERR handshake timeout");
+    EXPECT_TRUE(silent.closed_by_peer());
+
+    RawConn slow_hello = RawConn::to(svc.port());
+    EXPECT_EQ(trickle(slow_hello, "HELLO flarnwick 1 1"), "ERR handshake timeout");
+
+    // A line that grows a byte at a time is no activity, however many bytes come.
+    RawConn slow_line = greeted(svc.port());
+    EXPECT_EQ(trickle(slow_line, "PING abcdefghijklmnopqrstuvwxyz"), "ERR idle");
+    EXPECT_TRUE(slow_line.closed_by_peer());
+}
+
+TEST(OnlineService, ConnectionsPerAddressAreLimitedAndAFullServiceMakesRoom) {
+    TempDir dir;
+    ServiceProcess svc(dir, "max_connections = 6\nconnections_per_address = 4\n");
+    ASSERT_TRUE(svc.start());
+    std::vector<RawConn> silent;
+    for (int k = 0; k < 4; ++k) silent.push_back(RawConn::to(svc.port(), "127.0.0.1"));
+    RawConn fifth = RawConn::to(svc.port(), "127.0.0.1");
+    EXPECT_EQ(fifth.read_until("ERR"), "ERR busy");  // over the limit of its address
+    EXPECT_TRUE(fifth.closed_by_peer());
+
+    std::vector<RawConn> players;
+    for (int k = 0; k < 2; ++k) {
+        players.push_back(RawConn::to(svc.port(), "127.0.0.2"));
+        players.back().send_raw("HELLO flarnwick 1 1\nLOGIN 12345" + std::to_string(k) + "Pat\n");
+        ASSERT_EQ(players.back().read_until("LOGIN"), "LOGIN 0");
+    }
+    // Six of six slots are taken: the oldest connection without a handshake makes room.
+    RawConn newcomer = RawConn::to(svc.port(), "127.0.0.3");
+    newcomer.send_raw("HELLO flarnwick 1 1\n");
+    EXPECT_EQ(newcomer.read_line(), "WELCOME 1");
+    EXPECT_EQ(silent[0].read_until("ERR"), "ERR busy");
+    EXPECT_TRUE(silent[0].closed_by_peer());
+    // The players stay, and so do the other connections.
+    for (auto& p : players) {
+        p.send_raw("PING still_here\n");
+        EXPECT_EQ(p.read_line(), "PONG still_here");
+    }
+    EXPECT_FALSE(silent[1].read_line(200ms).has_value());
+    EXPECT_FALSE(silent[1].at_eof());
+}
+
+TEST(OnlineService, RunningOutOfDescriptorsIsLoggedOnceAndServedAgainWhenConnectionsClose) {
+    TempDir dir;
+    ServiceProcess svc(dir, "max_connections = 1000\nconnections_per_address = 1000\n");
+    // A low open-file limit, much of it taken before the service starts, so that accept runs out.
+    svc.in_child = [] {
+        rlimit low{64, 64};
+        setrlimit(RLIMIT_NOFILE, &low);
+        for (int k = 0; k < 40; ++k) (void)!::open("/dev/null", O_RDONLY);
+    };
+    ASSERT_TRUE(svc.start());
+    EXPECT_NE(svc.log_text().find("max_connections 1000 does not fit the open-file limit of 64: lowered to 32"),
+              std::string::npos)
+        << svc.log_text();
+    std::vector<RawConn> crowd;
+    for (int k = 0; k < 45; ++k) {
+        crowd.push_back(RawConn::to(svc.port()));
+        crowd.back().send_raw("HELLO flarnwick 1 1\n");
+    }
+    std::this_thread::sleep_for(1500ms);  // long enough for thousands of passes
+    std::string log = svc.log_text();
+    EXPECT_LE(svc.log_lines(), 8) << log.substr(0, 2000);
+    EXPECT_NE(log.find("accept failed: Too many open files"), std::string::npos) << log.substr(0, 2000);
+
+    crowd.clear();
+    RawConn honest = RawConn::to(svc.port());
+    honest.send_raw("HELLO flarnwick 1 1\nLOGIN 123456Quin\n");
+    EXPECT_EQ(honest.read_until("WELCOME", 5000ms), "WELCOME 1");
+    EXPECT_EQ(honest.read_until("LOGIN", 5000ms), "LOGIN 0");
 }

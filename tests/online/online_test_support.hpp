@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -58,6 +59,8 @@ class ServiceProcess {
 public:
     explicit ServiceProcess(const TempDir& dir, std::string settings = "admin_token = test-admin-token-0123\n")
         : dir_(dir), settings_(std::move(settings)) {}
+    // Runs in the child just before the service starts (to set limits, say).
+    std::function<void()> in_child;
     ~ServiceProcess() { stop(); }
 
     // Starts the service; port 0 lets it pick a free one. True once it listens.
@@ -78,6 +81,7 @@ public:
                 dup2(fd, 1);
                 dup2(fd, 2);
             }
+            if (in_child) in_child();
             std::vector<char*> argv;
             for (auto& a : args) argv.push_back(a.data());
             argv.push_back(nullptr);
@@ -126,6 +130,10 @@ public:
         std::stringstream ss;
         ss << f.rdbuf();
         return ss.str();
+    }
+    int log_lines() const {
+        std::string t = log_text();
+        return static_cast<int>(std::count(t.begin(), t.end(), '\n'));
     }
 
 private:
@@ -265,8 +273,18 @@ inline bool pump(services::OnlineClient& c, const std::function<bool()>& done,
 class RawConn {
 public:
     explicit RawConn(int fd) : fd_(fd) {}
-    static RawConn to(int port) {
+    // `from` picks the loopback address the connection comes from (any 127.x.y.z).
+    static RawConn to(int port, const char* from = nullptr) {
         int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (from) {
+            sockaddr_in src{};
+            src.sin_family = AF_INET;
+            inet_pton(AF_INET, from, &src.sin_addr);
+            if (::bind(fd, reinterpret_cast<sockaddr*>(&src), sizeof src) != 0) {
+                ::close(fd);
+                return RawConn(-1);
+            }
+        }
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_port = htons(static_cast<std::uint16_t>(port));
@@ -282,6 +300,8 @@ public:
         if (fd_ >= 0) ::close(fd_);
     }
     bool ok() const { return fd_ >= 0; }
+    bool at_eof() const { return eof_; }
+    int fd() const { return fd_; }
     bool send_raw(const std::string& s) {
         return fd_ >= 0 && ::send(fd_, s.data(), s.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(s.size());
     }
