@@ -9,6 +9,8 @@
 
 namespace engine {
 
+// world: room coordinates, seen through the view and kept inside its place in the window (the
+// port); gui: pixels counted from the port's corner; overlay: the window's own pixels.
 enum class Layer { world, gui, overlay };
 enum class HAlign { left, centre, right };
 enum class VAlign { top, middle, bottom };

@@ -223,8 +223,9 @@ class Game {
   const Pointer& pointer() const { return pointer_; }
   double pointer_room_x() const;
   double pointer_room_y() const;
-  double pointer_gui_x() const { return pointer_.window_x; }
-  double pointer_gui_y() const { return pointer_.window_y; }
+  // GUI pixels: window pixels counted from the corner of the view's place in the window.
+  double pointer_gui_x() const;
+  double pointer_gui_y() const;
   bool key_pressed(int key) const;
 
   // --- window, display, GUI layer
@@ -234,8 +235,10 @@ class Game {
   int display_height() const { return backend_->display_height(); }
   double display_dpi_x() const { return backend_->display_dpi_x(); }
   double display_dpi_y() const { return backend_->display_dpi_y(); }
-  int gui_width() const { return window_width(); }
-  int gui_height() const { return window_height(); }
+  // The GUI layer covers the view's place in the window (view_port), so GUI drawings line up with
+  // the world at every window shape.
+  int gui_width() const;
+  int gui_height() const;
   bool fullscreen() const { return backend_->fullscreen(); }
   void set_fullscreen(bool on) { backend_->set_fullscreen(*this, on); }
   // The backend reports a new window size; resize handlers run before the next frame.

@@ -147,6 +147,12 @@ Rect Game::view_port() const {
   return Rect{(ww - w) / 2, (wh - h) / 2, w, h};
 }
 
+int Game::gui_width() const { return std::max(1, int(std::lround(view_port().w))); }
+int Game::gui_height() const { return std::max(1, int(std::lround(view_port().h))); }
+
+double Game::pointer_gui_x() const { return pointer_.window_x - view_port().x; }
+double Game::pointer_gui_y() const { return pointer_.window_y - view_port().y; }
+
 double Game::pointer_room_x() const {
   Rect port = view_port();
   const View& v = room().view;

@@ -218,9 +218,20 @@ void SdlRenderer::begin_frame(const Rect& view, const Rect& port, int window_wid
   // The scaled world covers the whole window: only the direct path needs the window cleared.
   if (start_world_canvas(view, port, window_width, window_height, clear)) return;
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+  // The view's place starts in the room's colour; bars beside or above and below it are black.
+  SDL_Rect r = port_rect();
+  bool bars = r.x > 0 || r.y > 0 || r.x + r.w < width_ || r.y + r.h < height_;
+  if (bars) {
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+  }
   SDL_SetRenderDrawColor(renderer_, Uint8(colour_red(clear)), Uint8(colour_green(clear)),
                          Uint8(colour_blue(clear)), 255);
-  SDL_RenderClear(renderer_);
+  if (bars) {
+    SDL_RenderFillRect(renderer_, &r);
+  } else {
+    SDL_RenderClear(renderer_);
+  }
 }
 
 void SdlRenderer::end_frame() {
@@ -253,27 +264,35 @@ double SdlRenderer::layer_scale_y(const DrawCall& call) const {
   return call.layer == Layer::world ? transform_.scale_y() : 1;
 }
 
+// The GUI layer's pixels are window pixels counted from the port's corner; the overlay's are the
+// window's own.
 SDL_FPoint SdlRenderer::map(const DrawCall& call, double x, double y) const {
+  if (call.layer == Layer::gui) {
+    return SDL_FPoint{float(x + transform_.port.x), float(y + transform_.port.y)};
+  }
   if (call.layer != Layer::world) return SDL_FPoint{float(x), float(y)};
   return SDL_FPoint{float(transform_.to_window_x(x)), float(transform_.to_window_y(y))};
 }
 
-// World draws stay inside the port, so that what lies outside the view does not show in the bars;
-// the background and the GUI layers cover the whole window.
+SDL_Rect SdlRenderer::port_rect() const {
+  const Rect& p = transform_.port;
+  int x1 = int(std::floor(p.x)), y1 = int(std::floor(p.y));
+  int x2 = int(std::ceil(p.x + p.w)), y2 = int(std::ceil(p.y + p.h));
+  return SDL_Rect{x1, y1, x2 - x1, y2 - y1};
+}
+
+// The whole world, background included, stays inside the port: what lies outside the view never
+// shows, and nothing of it runs on into the bars. The GUI and overlay layers are not clipped.
 void SdlRenderer::clip_for(const DrawCall& call) {
-  bool clip = call.layer == Layer::world && call.kind != DrawCall::Kind::background;
+  bool clip = call.layer == Layer::world;
   if (clip == clipped_) return;
   clipped_ = clip;
   if (!clip) {
     SDL_RenderSetClipRect(renderer_, nullptr);
     return;
   }
-  const Rect& p = transform_.port;
-  int x1 = int(std::floor(p.x)), y1 = int(std::floor(p.y));
-  int x2 = int(std::ceil(p.x + p.w)), y2 = int(std::ceil(p.y + p.h));
-  SDL_Rect r{x1, y1, x2 - x1, y2 - y1};
-  clip_rect_ = r;
-  SDL_RenderSetClipRect(renderer_, &r);
+  clip_rect_ = port_rect();
+  SDL_RenderSetClipRect(renderer_, &clip_rect_);
 }
 
 void SdlRenderer::draw(const DrawCall& call) {

@@ -126,6 +126,8 @@ class SdlRenderer : public CanvasRenderer {
   SDL_FPoint map(const DrawCall& call, double x, double y) const;
   double layer_scale_x(const DrawCall& call) const;
   double layer_scale_y(const DrawCall& call) const;
+  // The port in whole canvas pixels (partly covered ones included).
+  SDL_Rect port_rect() const;
   void clip_for(const DrawCall& call);
   void note(const std::string& message) const;
 

@@ -283,11 +283,12 @@ void SdlRenderer::draw_background(const DrawCall& call) {
   if (!t.texture || s.width <= 0 || s.height <= 0) return;
   double tw = s.width * transform_.scale_x(), th = s.height * transform_.scale_y();
   if (tw < 1 || th < 1) return;
-  // A tile's corner sits at room (offset, call.y); tiles repeat across the whole window and down
-  // the view. Bars above and below the view continue the picture's top and bottom rows of pixels,
-  // so a sky stays sky and the ground stays ground.
-  double start_x = std::fmod(transform_.to_window_x(call.x), tw);
-  if (start_x > 0) start_x -= tw;
+  // A tile's corner sits at room (offset, call.y); tiles repeat across and down the port, and the
+  // clip keeps them inside it.
+  double view_left = transform_.port.x;
+  double start_x = view_left + std::fmod(transform_.to_window_x(call.x) - view_left, tw);
+  if (start_x > view_left) start_x -= tw;
+  int right = std::min(width_, int(std::ceil(view_left + transform_.port.w)));
   double view_top = transform_.port.y, view_bottom = transform_.port.y + transform_.port.h;
   double start_y = transform_.to_window_y(call.y);
   start_y -= th * std::ceil((start_y - view_top) / th);
@@ -299,13 +300,12 @@ void SdlRenderer::draw_background(const DrawCall& call) {
     if (y2 <= y1) return;
     for (int i = 0;; ++i) {
       int x1 = int(std::floor(start_x + i * tw)), x2 = int(std::floor(start_x + (i + 1) * tw));
-      if (x1 >= width_) break;
+      if (x1 >= right) break;
       SDL_Rect dst{x1, y1, x2 - x1, y2 - y1};
       SDL_RenderCopy(renderer_, t.texture, &src, &dst);
     }
   };
   int top = int(std::floor(view_top)), bottom = int(std::ceil(view_bottom));
-  row(0, top, SDL_Rect{frame_x, 0, s.width, 1});
   for (int j = 0;; ++j) {
     int y1 = int(std::floor(start_y + j * th)), y2 = int(std::floor(start_y + (j + 1) * th));
     if (y1 >= bottom) break;
@@ -317,7 +317,7 @@ void SdlRenderer::draw_background(const DrawCall& call) {
       bool done = true;
       for (int i = 0; done; ++i) {
         int x1 = int(std::floor(start_x + i * tw)), x2 = int(std::floor(start_x + (i + 1) * tw));
-        if (x1 >= width_) break;
+        if (x1 >= right) break;
         if (x2 <= x1) continue;
         bool same = x2 - x1 == s.width && y2 - y1 == s.height;
         const SoftImage* scaled = same ? &t.image : soft_scaled(s, t, whole, x2 - x1, y2 - y1);
@@ -338,13 +338,12 @@ void SdlRenderer::draw_background(const DrawCall& call) {
       }
       if (done) continue;
     }
-    // Only the part of the tile inside the view, so the bars get the edge rows.
+    // Only the part of the tile inside the view.
     double per_pixel = double(s.height) / double(y2 - y1);
     SDL_Rect src{frame_x, int(std::lround((clip_top - y1) * per_pixel)), s.width, 0};
     src.h = std::max(1, int(std::lround((clip_bottom - y1) * per_pixel)) - src.y);
     row(clip_top, clip_bottom, src);
   }
-  row(bottom, height_, SDL_Rect{frame_x, s.height - 1, s.width, 1});
 }
 
 }  // namespace engine

@@ -106,16 +106,31 @@ TEST(MainController, ALoadedBannerMovesToTheBottomCentreOneFrameLater) {
   EXPECT_TRUE(game.logged("Ad Banner moved via Alarm 0 event to 380,1870"));
 }
 
-TEST(MainController, ResizeRescalesTheGuiAndMovesTheWindows8Slot) {
-  TestGame game(TestGameOptions::on(engine::Platform::win8));
-  game->create<Controller_Main_obj>(0, 0);
-  game.global().advertising_enabled = 1;
-  game->push_input({engine::InputEvent::Kind::resize, 1280, 800, 0, ""});
-  game.frames(2);
-  EXPECT_DOUBLE_EQ(game.global().scaleX, 1.25);
-  EXPECT_DOUBLE_EQ(game.global().scaleY, 800.0 / 576);
-  ASSERT_FALSE(game->ads().calls().empty());
-  EXPECT_EQ(game->ads().calls().back(), "slot_move 0 0 550");
+TEST(MainController, ResizeRescalesTheGuiToTheViewsPlaceAndMovesTheWindows8Slot) {
+  // The GUI layer is the view's 16:9 place in the window, so both scales are the same at every
+  // window shape and the slot sits 250 GUI pixels above its bottom.
+  struct Case {
+    int width, height;
+    double scale;
+    const char* slot_move;
+  };
+  const Case cases[] = {{1280, 800, 1.25, "slot_move 0 0 470"},
+                        {1024, 768, 1, "slot_move 0 0 326"},
+                        {2560, 1080, 1.875, "slot_move 0 0 830"},
+                        {720, 1280, 0.703125, "slot_move 0 0 155"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+    TestGame game(TestGameOptions::real_rooms(engine::Platform::win8));
+    game.frames(2);  // the start-up room, which holds the main controller
+    ASSERT_TRUE(game->exists<Controller_Main_obj>());
+    game.global().advertising_enabled = 1;
+    game->push_input({engine::InputEvent::Kind::resize, double(c.width), double(c.height), 0, ""});
+    game.frames(2);
+    EXPECT_DOUBLE_EQ(game.global().scaleX, c.scale);
+    EXPECT_DOUBLE_EQ(game.global().scaleY, c.scale);
+    ASSERT_FALSE(game->ads().calls().empty());
+    EXPECT_EQ(game->ads().calls().back(), c.slot_move);
+  }
 }
 
 TEST(MainController, TheSKeySavesAScreenshotOnDesktopOnly) {

@@ -103,7 +103,8 @@ TEST(OptionSwitches, FullscreenRescalesTheGuiHalfASecondLater) {
   game.frames(29);
   EXPECT_EQ(game.global().scaleX, 1.25);
   game.frames(1);
-  EXPECT_DOUBLE_EQ(game.global().scaleX, 1920 / 1024.0);
+  // The test room's 4:3 view in the 1920x1080 display: the GUI layer is its 1440x1080 place.
+  EXPECT_DOUBLE_EQ(game.global().scaleX, 1440 / 1024.0);
 }
 
 TEST(OptionSwitches, StaticLevelsSeedTheEngineGeneratorWithOne) {

@@ -227,25 +227,30 @@ TEST(ViewMapping, PointerReachesRoomAndGuiCoordinatesThroughTheLetterbox) {
   EXPECT_DOUBLE_EQ(port.y, 125);
   EXPECT_DOUBLE_EQ(port.w, 1000);
   EXPECT_DOUBLE_EQ(port.h, 750);
+  // The GUI layer is the view's place: GUI pixels count from its corner.
+  EXPECT_EQ(g.game->gui_width(), 1000);
+  EXPECT_EQ(g.game->gui_height(), 750);
   struct Case {
-    double window_x, window_y, room_x, room_y;
+    double window_x, window_y, room_x, room_y, gui_x, gui_y;
   };
-  const Case cases[] = {
-      {0, 125, 0, 0}, {500, 500, 512, 384}, {1000, 875, 1024, 768}, {250, 0, 256, -128}};
+  const Case cases[] = {{0, 125, 0, 0, 0, 0},
+                        {500, 500, 512, 384, 500, 375},
+                        {1000, 875, 1024, 768, 1000, 750},
+                        {250, 0, 256, -128, 250, -125}};
   engine::ViewTransform t = g.transform();
   for (const Case& c : cases) {
     g.input(InputEvent::Kind::move, c.window_x, c.window_y);
     g.frames(1);
     EXPECT_DOUBLE_EQ(g.game->pointer_room_x(), c.room_x);
     EXPECT_DOUBLE_EQ(g.game->pointer_room_y(), c.room_y);
-    EXPECT_DOUBLE_EQ(g.game->pointer_gui_x(), c.window_x);
-    EXPECT_DOUBLE_EQ(g.game->pointer_gui_y(), c.window_y);
+    EXPECT_DOUBLE_EQ(g.game->pointer_gui_x(), c.gui_x);
+    EXPECT_DOUBLE_EQ(g.game->pointer_gui_y(), c.gui_y);
     EXPECT_DOUBLE_EQ(t.to_window_x(c.room_x), c.window_x);
     EXPECT_DOUBLE_EQ(t.to_window_y(c.room_y), c.window_y);
   }
 }
 
-TEST(ViewMapping, WorldDrawsLandThroughTheViewAndTheBackgroundFillsTheBars) {
+TEST(ViewMapping, WorldDrawsLandThroughTheViewAndTheBarsStayBlack) {
   MediaGame g(1000, 1000);
   g.s().world = [](engine::Game& game) {
     game.set_colour(engine::kRed);
@@ -262,9 +267,43 @@ TEST(ViewMapping, WorldDrawsLandThroughTheViewAndTheBackgroundFillsTheBars) {
   EXPECT_EQ(at(250, 150), kTileColour);
   EXPECT_EQ(at(512 - 20, 384 + 20), engine::kRed);
   EXPECT_EQ(at(512 + 40, 384), kTileColour);
-  // The bars above and below the view show the tiled background, not black.
-  EXPECT_EQ(g.canvas().pixel(515, 10), kTileColour);
-  EXPECT_EQ(g.canvas().pixel(515, 990), kTileColour);
+  // Nothing of the world, the background included, runs on into the bars above and below it.
+  EXPECT_EQ(g.canvas().pixel(515, 10), engine::kBlack);
+  EXPECT_EQ(g.canvas().pixel(515, 990), engine::kBlack);
+  EXPECT_EQ(at(0, 0), kTileColour);
+  EXPECT_EQ(at(1023, 767), kTileColour);
+}
+
+TEST(ViewMapping, TheGuiLayerCoversTheViewsPlaceAtEveryWindowShape) {
+  struct Case {
+    int width, height;
+    int port_x, port_y, port_w, port_h;
+  };
+  // The view is 4:3: bars above and below it in a tall window, beside it in a wide one.
+  const Case cases[] = {{1000, 1000, 0, 125, 1000, 750}, {1600, 600, 400, 0, 800, 600}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+    MediaGame g(c.width, c.height);  // with the tiled background, which stays out of the bars
+    g.s().gui = [](engine::Game& game) {
+      game.set_colour(engine::kRed);
+      game.set_alpha(1);
+      game.draw_rectangle(0, 0, game.gui_width(), game.gui_height());
+    };
+    g.frames(1);
+    EXPECT_EQ(g.game->gui_width(), c.port_w);
+    EXPECT_EQ(g.game->gui_height(), c.port_h);
+    auto pixel = [&](int x, int y) { return g.canvas().pixel(x, y); };
+    int right = c.port_x + c.port_w - 1, bottom = c.port_y + c.port_h - 1;
+    EXPECT_EQ(pixel(c.port_x, c.port_y), engine::kRed);
+    EXPECT_EQ(pixel(right, bottom), engine::kRed);
+    if (c.port_x > 0) {
+      EXPECT_EQ(pixel(c.port_x - 1, c.port_y), engine::kBlack);
+      EXPECT_EQ(pixel(right + 1, bottom), engine::kBlack);
+    } else {
+      EXPECT_EQ(pixel(c.port_x, c.port_y - 1), engine::kBlack);
+      EXPECT_EQ(pixel(right, bottom + 1), engine::kBlack);
+    }
+  }
 }
 
 TEST(PointerInput, PressAndReleaseHitAnInstanceWithinItsScaledSprite) {
@@ -356,7 +395,8 @@ TEST(Screenshot, CanvasFollowsTheWindowSize) {
   g.frames(2);
   EXPECT_EQ(g.canvas().canvas_width(), 500);
   EXPECT_EQ(g.canvas().canvas_height(), 200);
-  EXPECT_EQ(g.canvas().pixel(499, 199), kTileColour);
+  EXPECT_EQ(g.canvas().pixel(499, 199), engine::kBlack);  // the bar beside the 4:3 view
+  EXPECT_EQ(g.canvas().pixel(250, 199), kTileColour);
 }
 
 // ------------------------------------------------------------------------ particles

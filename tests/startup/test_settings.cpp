@@ -106,7 +106,8 @@ TEST(StartupSettings, GuiScalesFollowTheGuiLayerSize) {
     int width, height;
     double scale_x, scale_y;
   };
-  for (const Case& c : {Case{1920, 1080, 1.875, 1.875}, Case{1280, 800, 1.25, 800.0 / 576.0}}) {
+  // The GUI layer is the view's 16:9 place in the window.
+  for (const Case& c : {Case{1920, 1080, 1.875, 1.875}, Case{1280, 800, 1.25, 1.25}}) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
     auto game = game_on(Platform::desktop, std::nullopt, c.width, c.height);
     game->frames(1);
