@@ -211,6 +211,10 @@ class Game {
   void draw_call(DrawCall call);  // for engine parts (particles, overlays)
   bool draw_enabled() const { return draw_enabled_; }
   void set_draw_enabled(bool on) { draw_enabled_ = on; }
+  // Whether anyone looks at the coming frames' pictures: a headless run draws only the frames it
+  // saves or dumps. The runner's switch; the one above is the game's own frame skipping.
+  bool draw_pass_wanted() const { return draw_pass_wanted_; }
+  void set_draw_pass_wanted(bool on) { draw_pass_wanted_ = on; }
   // The draw calls of the last drawn frame (when recording is on).
   const std::vector<DrawCall>& draw_record() const { return draw_record_; }
   void set_record_draws(bool on) { record_draws_ = on; }
@@ -385,6 +389,7 @@ class Game {
   DrawState draw_state_;
   Layer draw_layer_ = Layer::world;
   bool draw_enabled_ = true;
+  bool draw_pass_wanted_ = true;
   bool record_draws_ = false;
   std::vector<DrawCall> draw_record_;
   std::vector<DrawCall> frame_draws_;

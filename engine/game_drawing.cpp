@@ -97,7 +97,7 @@ void Game::draw_rectangle_gradient(double x1, double y1, double x2, double y2, C
 }
 
 void Game::run_draw() {
-  if (!draw_enabled_) return;
+  if (!draw_enabled_ || !draw_pass_wanted_) return;
   Renderer* renderer = backend_->renderer();
   if (!renderer && !record_draws_) return;
   frame_draws_.clear();

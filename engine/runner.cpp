@@ -70,7 +70,7 @@ fs::path default_data_dir() {
 }  // namespace
 
 ParsedArgs parse_args(int argc, const char* const* argv, const std::string& program,
-                      const std::string& version) {
+                      const std::string& version, const OptionRules& rules) {
   Options o;
   auto fail = [&](const std::string& why) {
     std::cerr << program << ": " << why << "\n" << usage(program);
@@ -125,6 +125,10 @@ ParsedArgs parse_args(int argc, const char* const* argv, const std::string& prog
       o.log = v;
     } else if (arg == "--online-host") {
       if (!value(v) || v.empty()) return fail("--online-host needs HOST[:PORT]");
+      if (rules.online_host && !rules.online_host(v)) {
+        return fail("--online-host needs HOST[:PORT] with a port from 1 to 65535, not \"" + v +
+                    "\"");
+      }
       o.online_host = v;
     } else if (arg == "--dump-state" || arg == "--dump-draws" || arg == "--screenshot-at") {
       std::pair<std::int64_t, fs::path> entry;
@@ -219,7 +223,8 @@ namespace {
 bool write_text(const fs::path& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary);
   out << text;
-  return bool(out);
+  out.close();
+  return !out.fail();
 }
 
 fs::path default_asset_dir(const char* argv0) {
@@ -266,7 +271,8 @@ std::unique_ptr<Session> Session::open(const Options& options, const GameFactory
 
   if (!options.input.empty()) {
     std::ifstream in(options.input);
-    if (!in) {
+    std::error_code is_folder_error;
+    if (!in || fs::is_directory(options.input, is_folder_error)) {
       std::cerr << "cannot read input script " << options.input << "\n";
       exit_code = 2;
       return nullptr;
@@ -281,6 +287,19 @@ std::unique_ptr<Session> Session::open(const Options& options, const GameFactory
       return nullptr;
     }
     s->script_ = std::move(*parsed);
+  }
+
+  // A dump or screenshot into a folder that is not there would be lost at the end of a long run.
+  for (const auto* outputs : {&options.dump_state, &options.dump_draws, &options.screenshots}) {
+    for (const auto& [frame, path] : *outputs) {
+      std::error_code error;
+      fs::path folder = path.parent_path();
+      if (!folder.empty() && !fs::is_directory(folder, error)) {
+        std::cerr << "cannot write " << path.string() << ": no folder " << folder.string() << "\n";
+        exit_code = 2;
+        return nullptr;
+      }
+    }
   }
 
   GameConfig config;
@@ -304,8 +323,41 @@ std::unique_ptr<Session> Session::open(const Options& options, const GameFactory
     return nullptr;
   }
 
+  // Headless, only the pictures that are saved or dumped are drawn: a screenshot or a draw dump at
+  // frame F draws F and the frame before it (F alone may be left undrawn by the frame skip, and
+  // then the frame before is the picture), and the S key at F saves the picture of F - 1, as the
+  // window would. Draw handlers only draw, so the game runs the same whichever frames are drawn.
+  bool s_key_scripted = false;
+  if (options.headless) {
+    s->draw_every_frame_ = false;
+    auto draw_up_to = [&](std::int64_t frame) {
+      s->drawn_frames_.insert(frame);
+      s->drawn_frames_.insert(frame - 1);
+    };
+    for (const auto& [frame, path] : options.screenshots) draw_up_to(frame);
+    for (const auto& [frame, path] : options.dump_draws) {
+      // The last frame's draws, when the run stops at a known frame; else every frame's.
+      if (frame >= 0) {
+        draw_up_to(frame);
+      } else if (options.frames >= 0) {
+        draw_up_to(options.frames);
+        for (const auto& [at, event] : s->script_) {
+          if (event.kind == InputEvent::Kind::quit) draw_up_to(at);
+        }
+      } else {
+        s->draw_every_frame_ = true;
+      }
+    }
+    for (const auto& [frame, event] : s->script_) {
+      if (event.kind == InputEvent::Kind::key && event.key == kKeyS) {
+        s_key_scripted = true;
+        draw_up_to(frame - 1);
+      }
+    }
+  }
+
   Assets probe(config.asset_dir);
-  bool need_renderer = !options.headless || !options.screenshots.empty();
+  bool need_renderer = !options.headless || !options.screenshots.empty() || s_key_scripted;
   auto backend = make_backend(options, probe, need_renderer, error);
   if (!backend) {
     std::cerr << error << "\n";
@@ -330,20 +382,19 @@ bool Session::step() {
   if (failed_ || game.ended() || (options_.frames >= 0 && game.frame() >= options_.frames)) return false;
   try {
     std::int64_t next = game.frame() + 1;
+    if (!draw_every_frame_) game.set_draw_pass_wanted(drawn_frames_.count(next) != 0);
     auto [begin, end] = script_.equal_range(next);
     for (auto it = begin; it != end; ++it) game.push_input(it->second);
     game.backend().poll(game);
     game.run_frame();
     for (const auto& [frame, path] : options_.screenshots) {
-      if (frame == next && !game.save_screenshot(path.string())) {
-        log("cannot save screenshot " + path.string());
-      }
+      if (frame == next) write_output(Output::screenshot, path);
     }
     for (const auto& [frame, path] : options_.dump_state) {
-      if (frame == next) write_text(path, game.dump_state());
+      if (frame == next) write_output(Output::state_dump, path);
     }
     for (const auto& [frame, path] : options_.dump_draws) {
-      if (frame == next) write_text(path, game.dump_draws());
+      if (frame == next) write_output(Output::draw_dump, path);
     }
   } catch (const std::exception& e) {
     std::cerr << "fatal error: " << e.what() << "\n";
@@ -355,15 +406,28 @@ bool Session::step() {
 
 void Session::pace() { game_->backend().pace(game_->room_speed()); }
 
+void Session::write_output(Output output, const fs::path& path) {
+  Game& game = *game_;
+  bool written = output == Output::screenshot   ? game.save_screenshot(path.string())
+                 : output == Output::state_dump ? write_text(path, game.dump_state())
+                                                : write_text(path, game.dump_draws());
+  if (written) return;
+  const char* what = output == Output::screenshot   ? "screenshot"
+                     : output == Output::state_dump ? "state dump"
+                                                    : "draw dump";
+  std::cerr << "cannot write " << what << " " << path.string() << "\n";
+  output_failed_ = true;
+}
+
 int Session::finish() {
   if (failed_) return 1;
   for (const auto& [frame, path] : options_.dump_state) {
-    if (frame < 0) write_text(path, game_->dump_state());
+    if (frame < 0) write_output(Output::state_dump, path);
   }
   for (const auto& [frame, path] : options_.dump_draws) {
-    if (frame < 0) write_text(path, game_->dump_draws());
+    if (frame < 0) write_output(Output::draw_dump, path);
   }
-  return 0;
+  return output_failed_ ? 1 : 0;
 }
 
 #ifdef __EMSCRIPTEN__

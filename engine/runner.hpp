@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -37,8 +38,14 @@ struct ParsedArgs {
   int exit_code = 0;
 };
 
+// Rules for option values that the game built on the engine knows, each empty when it has none.
+struct OptionRules {
+  // True when the text is an address the leaderboard client can use.
+  std::function<bool(const std::string&)> online_host;
+};
+
 ParsedArgs parse_args(int argc, const char* const* argv, const std::string& program,
-                      const std::string& version);
+                      const std::string& version, const OptionRules& rules = {});
 std::string usage(const std::string& program);
 
 // The input script: `FRAME EVENT ARGS` lines, frames counted from 1.
@@ -74,19 +81,27 @@ class Session {
   bool step();
   // Waits until the next frame is due (headless: returns at once).
   void pace();
-  // Writes the dumps asked for at the end of the run; returns the process exit code.
+  // Writes the dumps asked for at the end of the run; returns the process exit code, which is not
+  // 0 when a frame failed or a dump or screenshot could not be written.
   int finish();
   Game& game() { return *game_; }
 
  private:
   Session();
   void log(const std::string& line);
+  enum class Output { screenshot, state_dump, draw_dump };
+  // Writes one screenshot or dump; a failure is reported with its path and fails the run.
+  void write_output(Output output, const std::filesystem::path& path);
 
   Options options_;
   std::ofstream log_file_;
   InputScript script_;
   std::unique_ptr<Game> game_;  // after log_file_: the game logs until it is gone
   bool failed_ = false;
+  bool output_failed_ = false;  // a dump or screenshot could not be written
+  // Headless, the frames whose picture is saved or dumped; in a window every frame is drawn.
+  bool draw_every_frame_ = true;
+  std::set<std::int64_t> drawn_frames_;
 };
 
 // Runs the game the options describe; returns the process exit code. In a web page it hands the

@@ -5,6 +5,7 @@
 #include "frontend/online/network_host.hpp"
 #include "game/flarnwick.hpp"
 #include "services/ads/simulated_network.hpp"
+#include "services/online/online_client.hpp"
 
 namespace flarnwick {
 
@@ -26,6 +27,16 @@ engine::GameFactory game_factory() {
     return std::unique_ptr<engine::Game>(std::move(game));
   };
   return factory;
+}
+
+engine::OptionRules option_rules() {
+  engine::OptionRules rules;
+  // The client's own address rule: an address it would refuse must not fall back, unnoticed, to
+  // the default board.
+  rules.online_host = [](const std::string& address) {
+    return services::OnlineClient().set_address(address);
+  };
+  return rules;
 }
 
 }  // namespace flarnwick

@@ -9,4 +9,8 @@ namespace flarnwick {
 
 engine::GameFactory game_factory();
 
+// What the game's command line accepts beyond the engine's own rules: a leaderboard address the
+// client can use.
+engine::OptionRules option_rules();
+
 }  // namespace flarnwick

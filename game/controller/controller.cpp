@@ -218,7 +218,8 @@ void Controller_obj::dump_fields(engine::StateWriter& out) const {
   out.field("txt", txt);
   out.field("top", top);
   out.field("i", i);
-  out.field("p_name", p_name);
+  // p_name is the GUI draw's own copy of the shown name, not game state: a dump must not depend on
+  // which frames were drawn.
 }
 
 }  // namespace flarnwick

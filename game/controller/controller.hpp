@@ -52,7 +52,7 @@ class Controller_obj : public GameObject {
   engine::InstanceId txt = 0;  // the announcement just made
   engine::InstanceId top = 0;  // the world generator's column top
   double i = 0;                // the world generator's diamond index
-  std::string p_name;          // the shown name, set just before it is drawn
+  std::string p_name;          // the shown name, set by the GUI draw just before it is drawn
 
   void on_create() override;
   void on_timer_2() override;  // places the controls of the moment

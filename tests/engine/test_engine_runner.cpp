@@ -1,11 +1,17 @@
 // The command line, the input script and the state dump.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
 
 #include "engine/runner.hpp"
 #include "engine_probe.hpp"
+#include "frontend/startup/game_factory.hpp"
 
 namespace {
 
@@ -79,7 +85,8 @@ TEST(EngineInputScript, BadLineIsAnErrorWithItsLineNumber) {
 engine::ParsedArgs parse(std::vector<std::string> args) {
   std::vector<const char*> argv = {"flarnwick"};
   for (const auto& a : args) argv.push_back(a.c_str());
-  return engine::parse_args(int(argv.size()), argv.data(), "flarnwick", "v0");
+  return engine::parse_args(int(argv.size()), argv.data(), "flarnwick", "v0",
+                            flarnwick::option_rules());
 }
 
 TEST(EngineCommandLine, GoodOptionsAreTakenIn) {
@@ -136,6 +143,93 @@ TEST(EngineCommandLine, BadFlagOrValueExitsTwo) {
     EXPECT_FALSE(parsed.options) << args[0];
     EXPECT_EQ(parsed.exit_code, 2) << args[0];
   }
+  // Leaderboard addresses the client refuses: none may fall back to the default board unnoticed.
+  for (const char* address : {"127.0.0.1:99999", "127.0.0.1:0", "host:abc", "host:", "a b", ""}) {
+    auto parsed = parse({"--online-host", address});
+    EXPECT_FALSE(parsed.options) << address;
+    EXPECT_EQ(parsed.exit_code, 2) << address;
+  }
+  auto good = parse({"--online-host", "scores.example.net:4000"});
+  ASSERT_TRUE(good.options);
+  EXPECT_EQ(good.options->online_host, "scores.example.net:4000");
+}
+
+// Paths that cannot be used, run through the game binary: each is reported with its name, on the
+// terminal whatever --log says, and the run does not exit 0.
+TEST(EngineCommandLine, PathThatCannotBeUsedIsReportedAndTheRunFails) {
+  namespace fs = std::filesystem;
+  fs::path work = engine_probe::fresh_folder("paths");
+  fs::create_directories(work / "a_folder");
+  const std::string missing = (work / "no" / "such" / "x.json").string();
+  const std::string folder = (work / "a_folder").string();
+  struct Case {
+    std::vector<std::string> args;
+    std::string reported;  // the path named on the terminal
+    int exit_code;
+  } cases[] = {
+      {{"--input", folder}, folder, 2},
+      {{"--input", missing}, missing, 2},
+      {{"--dump-state", missing}, missing, 2},
+      {{"--dump-state", "5:" + missing}, missing, 2},
+      {{"--dump-draws", missing}, missing, 2},
+      {{"--screenshot-at", "5:" + missing}, missing, 2},
+      // The folder is there, the file cannot be made: found only when it is written.
+      {{"--dump-state", folder}, folder, 1},
+      {{"--dump-state", "5:" + folder}, folder, 1},
+      {{"--dump-draws", "5:" + folder}, folder, 1},
+  };
+  for (const auto& c : cases) {
+    std::string command = std::string("'") + FLARNWICK_BINARY +
+                          "' --headless --frames 10 --data-dir '" + (work / "data").string() +
+                          "' --log '" + (work / "log.txt").string() + "'";
+    for (const auto& a : c.args) command += " '" + a + "'";
+    command += " 2>'" + (work / "stderr.txt").string() + "'";
+    SCOPED_TRACE(command);
+    int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), c.exit_code);
+    std::ifstream in(work / "stderr.txt");
+    std::stringstream said;
+    said << in.rdbuf();
+    EXPECT_NE(said.str().find(c.reported), std::string::npos) << said.str();
+  }
+  fs::remove_all(work);
+}
+
+// A headless run draws only the pictures it keeps: a screenshot or draw dump at frame F draws F
+// and F - 1, and the S key at F saves the picture of F - 1, as a window would.
+TEST(EngineSession, HeadlessRunDrawsOnlyThePicturesItKeeps) {
+  namespace fs = std::filesystem;
+  fs::path work = engine_probe::fresh_folder("drawn");
+  fs::create_directories(work);
+  std::ofstream(work / "input.txt") << "12 key S\n";
+  engine::Options options;
+  options.headless = true;
+  options.frames = 40;
+  options.seed = 3;
+  options.seed_given = true;
+  options.data_dir = work / "data";
+  options.asset_dir = FLARNWICK_ASSET_DIR;
+  options.input = work / "input.txt";
+  options.log = work / "log.txt";
+  options.screenshots = {{20, work / "shot.png"}};
+  options.dump_draws = {{30, work / "draws.json"}};
+  int exit_code = -1;
+  auto session = engine::Session::open(options, flarnwick::game_factory(), exit_code);
+  ASSERT_TRUE(session);
+  std::vector<std::int64_t> drawn;
+  while (session->step()) {
+    if (session->game().draw_pass_wanted()) drawn.push_back(session->game().frame());
+  }
+  EXPECT_EQ(session->finish(), 0);
+  EXPECT_EQ(drawn, (std::vector<std::int64_t>{10, 11, 19, 20, 29, 30}));
+  EXPECT_TRUE(fs::exists(work / "shot.png"));
+  EXPECT_TRUE(fs::exists(work / "draws.json"));
+  // The S key's screenshot, saved by the game in its storage folder.
+  ASSERT_TRUE(fs::is_directory(options.data_dir / "screenshots"));
+  EXPECT_FALSE(fs::is_empty(options.data_dir / "screenshots"));
+  session.reset();
+  fs::remove_all(work);
 }
 
 // ------------------------------------------------------------------ state dump

@@ -1,5 +1,5 @@
-// Whole runs of the game binary from scripted input: the same input flies the same run, and the
-// flight behind the README's screenshots still reaches level 10.
+// Whole runs of the game binary from scripted input: the same input flies the same run, whatever is
+// saved on the side, and the flight behind the README's screenshots still reaches level 10.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -47,4 +47,24 @@ TEST(WholeRun, TheScreenshotFlightReachesLevelTenAlive) {
   EXPECT_EQ(dumped_number(run.state, "level_completed"), 0);
   EXPECT_EQ(dumped_number(run.state, "level_has_started"), 1);
   fs::remove_all(data);
+}
+
+TEST(WholeRun, ScreenshotsAndDrawDumpsOnTheSideChangeNothingInTheRun) {
+  const fs::path flight = fs::path(FLARNWICK_SOURCE_DIR) / "tools/screenshots/fly_to_level10.txt";
+  const std::string script = file_text(flight);
+  fs::path plain = data_folder(std::nullopt), watched = data_folder(std::nullopt);
+  fs::path shots = data_folder(std::nullopt);
+  // The title (which shows the player's name) at 200, the run at 700 and 1200.
+  const std::string on_the_side = "--screenshot-at '200:" + (shots / "title.png").string() +
+                                  "' --screenshot-at '1200:" + (shots / "run.png").string() +
+                                  "' --dump-draws '700:" + (shots / "draws.json").string() + "'";
+  BinaryRun a = run_binary(plain, 1200, script, "--seed 2");
+  BinaryRun b = run_binary(watched, 1200, script, "--seed 2 " + on_the_side);
+  ASSERT_EQ(a.exit_code, 0);
+  ASSERT_EQ(b.exit_code, 0);
+  EXPECT_EQ(a.state, b.state);
+  for (const char* file : {"title.png", "run.png", "draws.json"}) {
+    EXPECT_GT(fs::file_size(shots / file), 0u) << file;
+  }
+  for (const auto& dir : {plain, watched, shots}) fs::remove_all(dir);
 }
