@@ -81,6 +81,8 @@ bool load_config(const std::string& path, Config& cfg, std::vector<std::string>&
         } else if (key == "connections_per_address") {
             if (!parse_range(value, 1, 100000, cfg.connections_per_address))
                 bad("connections_per_address must be 1 to 100000");
+        } else if (key == "max_queued_mb") {
+            if (!parse_range(value, 1, 65536, cfg.max_queued_mb)) bad("max_queued_mb must be 1 to 65536");
         } else if (key == "leaderboards") {
             std::set<int> boards;
             bool good = true;

@@ -18,6 +18,7 @@ struct Config {
     int idle_timeout_s = 60;          // a connection without a whole message is closed after this
     int handshake_timeout_s = 5;      // a connection that has not said HELLO by then is closed
     int connections_per_address = 32; // connections at once from one peer address
+    int max_queued_mb = 128;          // messages waiting for all slow readers together
 };
 
 // Reads `path` into `cfg`. Unknown keys and bad values are reported in

@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/uio.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -149,6 +150,7 @@ void Service::run(const volatile std::sig_atomic_t& stop) {
                 if (now >= c->close_by) c->dead = true;
             }
         }
+        limit_queued_bytes();
         sweep();
     }
     log_("stopping");
@@ -236,6 +238,7 @@ void Service::release(std::uint64_t id) {
     if (it == conns_.end()) return;
     Conn& c = *it->second;
     end_session(c);
+    discard_output(c);
     ::close(c.fd);
     auto count = per_address_.find(c.address);
     if (count != per_address_.end() && --count->second <= 0) per_address_.erase(count);
@@ -276,9 +279,31 @@ void Service::read_from(Conn& c) {
 
 void Service::write_to(Conn& c) {
     while (!c.out.empty()) {
-        ssize_t n = ::send(c.fd, c.out.data(), c.out.size(), MSG_NOSIGNAL);
+        iovec iov[64];
+        int n_iov = 0;
+        for (auto it = c.out.begin(); it != c.out.end() && n_iov < 64; ++it, ++n_iov) {
+            std::size_t skip = n_iov == 0 ? c.out_offset : 0;
+            iov[n_iov].iov_base = const_cast<char*>((*it)->data() + skip);
+            iov[n_iov].iov_len = (*it)->size() - skip;
+        }
+        msghdr mh{};
+        mh.msg_iov = iov;
+        mh.msg_iovlen = static_cast<std::size_t>(n_iov);
+        ssize_t n = ::sendmsg(c.fd, &mh, MSG_NOSIGNAL);
         if (n > 0) {
-            c.out.erase(0, static_cast<std::size_t>(n));
+            auto left = static_cast<std::size_t>(n);
+            c.queued -= left;
+            total_queued_ -= left;
+            while (left > 0) {
+                std::size_t rest = c.out.front()->size() - c.out_offset;
+                if (left < rest) {
+                    c.out_offset += left;
+                    break;
+                }
+                left -= rest;
+                c.out.pop_front();
+                c.out_offset = 0;
+            }
         } else if (n < 0 && errno == EINTR) {
             continue;
         } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
@@ -291,15 +316,45 @@ void Service::write_to(Conn& c) {
     }
 }
 
-void Service::send(Conn& c, std::string msg) {
+void Service::send(Conn& c, std::string msg) { send(c, std::make_shared<const std::string>(std::move(msg))); }
+
+void Service::send(Conn& c, const Chunk& msg) {
     if (c.dead || c.closing) return;
-    if (c.out.size() + msg.size() > kMaxOutBuffer) {
+    if (c.queued + msg->size() > kMaxOutBuffer) {
         log_(c.peer + " dropped: not reading its messages");
         end_session(c);
+        discard_output(c);
         c.dead = true;
         return;
     }
-    c.out += msg;
+    c.out.push_back(msg);
+    c.queued += msg->size();
+    total_queued_ += msg->size();
+}
+
+void Service::discard_output(Conn& c) {
+    total_queued_ -= c.queued;
+    c.queued = 0;
+    c.out.clear();
+    c.out_offset = 0;
+}
+
+// Memory for waiting messages is bounded across all connections: past the limit, the
+// connections furthest behind are dropped first.
+void Service::limit_queued_bytes() {
+    const std::size_t limit = static_cast<std::size_t>(cfg_.max_queued_mb) << 20;
+    if (total_queued_ <= limit) return;
+    std::vector<Conn*> behind;
+    for (auto& [id, c] : conns_)
+        if (c->queued > 0) behind.push_back(c.get());
+    std::sort(behind.begin(), behind.end(), [](Conn* a, Conn* b) { return a->queued > b->queued; });
+    for (Conn* c : behind) {
+        if (total_queued_ <= limit) break;
+        log_(c->peer + " dropped: furthest behind while messages waiting passed max_queued_mb");
+        end_session(*c);
+        discard_output(*c);
+        c->dead = true;
+    }
 }
 
 void Service::fail(Conn& c, const std::string& reason) {
@@ -329,9 +384,9 @@ void Service::storage_failure(const std::string& during) {
     log_("storage failure " + during + ": " + store_.last_error());
 }
 
-const std::string* Service::board_message(int board) {
+Service::Chunk Service::board_message(int board) {
     auto it = board_cache_.find(board);
-    if (it != board_cache_.end()) return &it->second;
+    if (it != board_cache_.end()) return it->second;
     std::vector<Entry> entries;
     if (!store_.top(board, cfg_.board_size, entries)) {
         storage_failure("reading board " + std::to_string(board));
@@ -341,7 +396,7 @@ const std::string* Service::board_message(int board) {
     std::string msg = proto::line({"BOARD", b, std::to_string(entries.size())});
     for (const auto& e : entries) msg += proto::line({"ENTRY", e.name, std::to_string(e.score)});
     msg += proto::line({"BOARD_END", b});
-    return &(board_cache_[board] = std::move(msg));
+    return board_cache_[board] = std::make_shared<const std::string>(std::move(msg));
 }
 
 void Service::push_dirty_boards(Clock::time_point now) {
@@ -350,10 +405,10 @@ void Service::push_dirty_boards(Clock::time_point now) {
     for (int board : dirty_) {
         board_cache_.erase(board);
         // A board that cannot be read is not pushed: the clients keep their last whole copy.
-        const std::string* msg = board_message(board);
+        Chunk msg = board_message(board);
         if (!msg) continue;
         for (auto& [id, c] : conns_)
-            if (!c->player.empty()) send(*c, *msg);
+            if (!c->player.empty()) send(*c, msg);
     }
     dirty_.clear();
 }
@@ -385,11 +440,10 @@ void Service::login(Conn& c, std::string_view name_view) {
     if (static_cast<int>(players_.size()) >= cfg_.player_limit) return answer(proto::kLoginPlayerLimit);
     // The boards come first, so that the client knows them when it reports success;
     // a board that cannot be read fails the login rather than showing a short one.
-    std::string boards;
+    std::vector<Chunk> boards;
     for (int board : cfg_.leaderboards) {
-        const std::string* msg = board_message(board);
-        if (!msg) return answer(proto::kLoginCouldNotConnect);
-        boards += *msg;
+        boards.push_back(board_message(board));
+        if (!boards.back()) return answer(proto::kLoginCouldNotConnect);
     }
     if (!store_.record_login(name)) {
         storage_failure("logging in " + c.peer);
@@ -398,7 +452,7 @@ void Service::login(Conn& c, std::string_view name_view) {
     c.player = name;
     players_[name] = c.id;
     log_(c.peer + " logged in " + name);
-    send(c, std::move(boards));
+    for (const Chunk& b : boards) send(c, b);
     answer(proto::kLoginOk);
 }
 

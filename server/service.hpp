@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <deque>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -38,13 +39,19 @@ public:
     void run(const volatile std::sig_atomic_t& stop);
 
 private:
+    // A message queued for a connection. Board pushes are encoded once and shared by every
+    // connection that queues them.
+    using Chunk = std::shared_ptr<const std::string>;
+
     struct Conn {
         int fd = -1;
         std::uint64_t id = 0;
         std::string peer;        // address and connection number, for the log
         std::string address;     // peer address alone, for the per-address limit
         services::proto::LineFramer in;
-        std::string out;
+        std::deque<Chunk> out;   // waiting to be written, in order
+        std::size_t out_offset = 0;  // bytes of the first chunk already written
+        std::size_t queued = 0;      // bytes waiting, all chunks
         bool greeted = false;
         bool local = false;      // peer on this machine (loopback)
         bool closing = false;    // no more input handled; flush, then close
@@ -67,12 +74,15 @@ private:
     void end_session(Conn& c);
     void fail(Conn& c, const std::string& reason);
     void send(Conn& c, std::string msg);
+    void send(Conn& c, const Chunk& msg);
+    void discard_output(Conn& c);
+    void limit_queued_bytes();
     bool make_room();
     void release(std::uint64_t id);
     void sweep();
     void push_dirty_boards(Clock::time_point now);
     // The board's whole message, or nullptr when the database could not be read.
-    const std::string* board_message(int board);
+    Chunk board_message(int board);
     void storage_failure(const std::string& during);
     std::vector<Conn*> targets(std::string_view who);
     Conn* find(std::uint64_t id);
@@ -89,7 +99,8 @@ private:
     Clock::time_point accept_paused_until_{};
     bool accept_starved_ = false;  // accept ran out of descriptors, logged once
     std::set<int> dirty_;
-    std::map<int, std::string> board_cache_;
+    std::map<int, Chunk> board_cache_;
+    std::size_t total_queued_ = 0;  // bytes waiting across all connections
     Clock::time_point last_push_{};
 };
 

@@ -543,3 +543,32 @@ TEST(OnlineService, RunningOutOfDescriptorsIsLoggedOnceAndServedAgainWhenConnect
     EXPECT_EQ(honest.read_until("WELCOME", 5000ms), "WELCOME 1");
     EXPECT_EQ(honest.read_until("LOGIN", 5000ms), "LOGIN 0");
 }
+
+TEST(OnlineService, MessagesWaitingForPlayersWhoDoNotReadAreBoundedAcrossConnections) {
+    TempDir dir;
+    ASSERT_TRUE(write_first_release_database(dir.file("scores.db"), 10000));
+    ServiceProcess svc(dir, "max_queued_mb = 2\nboard_size = 10000\nconnections_per_address = 100\n");
+    ASSERT_TRUE(svc.start());
+    std::vector<RawConn> sleepers;
+    for (int k = 0; k < 30; ++k) {
+        sleepers.push_back(RawConn::to(svc.port(), nullptr, 4096));
+        sleepers.back().send_raw("HELLO flarnwick 1 1\nLOGIN " + std::to_string(200000 + k) + "Zed\n");
+    }
+    RawConn submitter = greeted(svc.port());
+    submitter.send_raw("LOGIN 123456Rita\n");
+    ASSERT_EQ(submitter.read_until("LOGIN", 10000ms), "LOGIN 0");
+    long long most_kb = 0;
+    auto deadline = Clock::now() + 30s;
+    for (int score = 100000; Clock::now() < deadline; ++score) {
+        submitter.send_raw("SUBMIT 800 " + std::to_string(score) + "\n");
+        ASSERT_EQ(submitter.read_until("SUBMIT_", 10000ms), "SUBMIT_OK 800 " + std::to_string(score));
+        most_kb = std::max(most_kb, process_status_kb(svc.pid(), "VmRSS"));
+        if (count_of(svc.log_text(), "passed max_queued_mb") >= 20) break;
+        std::this_thread::sleep_for(20ms);
+    }
+    // Each board push is some 250 kB; shared by the connections, it is held once.
+    EXPECT_GE(count_of(svc.log_text(), "passed max_queued_mb"), 20);
+    EXPECT_LT(most_kb, 100 * 1024);
+    submitter.send_raw("PING after\n");
+    EXPECT_EQ(submitter.read_until("PONG", 10000ms), "PONG after");
+}

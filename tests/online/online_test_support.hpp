@@ -237,6 +237,21 @@ inline long long process_io(pid_t pid, const std::string& key) {
     return -1;
 }
 
+// One figure of /proc/PID/status in kB (such as "VmRSS", the resident memory), or -1.
+inline long long process_status_kb(pid_t pid, const std::string& key) {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(f, line))
+        if (line.rfind(key + ":", 0) == 0) return std::atoll(line.c_str() + key.size() + 1);
+    return -1;
+}
+
+inline int count_of(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
 // Records everything the client asks of the game.
 struct RecordingHost : services::OnlineHost {
     std::vector<std::string> messages, fatals, logs, rooms, played, stopped;
@@ -274,8 +289,10 @@ class RawConn {
 public:
     explicit RawConn(int fd) : fd_(fd) {}
     // `from` picks the loopback address the connection comes from (any 127.x.y.z).
-    static RawConn to(int port, const char* from = nullptr) {
+    // `receive_buffer` shrinks the socket's receive buffer, for a peer that is slow to read.
+    static RawConn to(int port, const char* from = nullptr, int receive_buffer = 0) {
         int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (receive_buffer > 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
         if (from) {
             sockaddr_in src{};
             src.sin_family = AF_INET;

@@ -141,4 +141,39 @@ TEST(ServiceAttacks, AThousandConnectionsFromOneAddressLeaveRoomForAnother) {
                 attempts, worst_ms, flood.reconnections());
 }
 
+TEST(ServiceAttacks, FiveHundredPlayersWhoStopReadingKeepTheServiceSmall) {
+    FLARNWICK_LONG_ONLY();
+    raise_descriptor_limit();
+    TempDir dir;
+    ASSERT_TRUE(write_first_release_database(dir.file("scores.db"), 1000));
+    ServiceProcess svc(dir, "connections_per_address = 1000\n");
+    // Freed memory that the address sanitizer keeps aside would count as resident.
+    svc.in_child = [] {
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        std::string options = std::string(asan ? asan : "") + ":quarantine_size_mb=16";
+        setenv("ASAN_OPTIONS", options.c_str(), 1);
+    };
+    ASSERT_TRUE(svc.start());
+    std::vector<RawConn> sleepers;
+    for (int k = 0; k < 500; ++k) {
+        sleepers.push_back(RawConn::to(svc.port(), nullptr, 4096));
+        sleepers.back().send_raw("HELLO flarnwick 1 1\nLOGIN " + std::to_string(300000 + k) + "Zzz\n");
+    }
+    RawConn submitter = RawConn::to(svc.port());
+    submitter.send_raw("HELLO flarnwick 1 1\nLOGIN 123456Rita\n");
+    ASSERT_EQ(submitter.read_until("LOGIN", 10000ms), "LOGIN 0");
+    long long start_kb = process_status_kb(svc.pid(), "VmRSS"), most_kb = start_kb;
+    int submissions = 0;
+    auto end = Clock::now() + 60s;
+    for (int score = 100000; Clock::now() < end; ++score, ++submissions) {
+        submitter.send_raw("SUBMIT 800 " + std::to_string(score) + "\n");
+        ASSERT_EQ(submitter.read_until("SUBMIT_", 10000ms), "SUBMIT_OK 800 " + std::to_string(score));
+        most_kb = std::max(most_kb, process_status_kb(svc.pid(), "VmRSS"));
+        std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_LT(most_kb, 200 * 1024);
+    std::printf("slow readers: %d submissions, resident %lld kB at the start, at most %lld kB, %d dropped\n",
+                submissions, start_kb, most_kb, count_of(svc.log_text(), " dropped: "));
+}
+
 }  // namespace
