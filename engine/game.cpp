@@ -70,7 +70,7 @@ Game::Game(GameConfig config, std::vector<RoomDef> rooms, std::unique_ptr<Backen
       room_defs_(std::move(rooms)),
       backend_(std::move(backend)),
       assets_(config_.asset_dir),
-      storage_(config_.data_dir, [this](const std::string& line) { log(line); }),
+      storage_(config_.data_dir, [this](const std::string& line) { log(line, LogLevel::warning); }),
       random_(1),
       effects_random_(12345),
       particles_(std::make_unique<Particles>(effects_random_)),
@@ -91,7 +91,7 @@ Game::Game(GameConfig config, std::vector<RoomDef> rooms, std::unique_ptr<Backen
     state->def = &def;
     rooms_.push_back(std::move(state));
   }
-  for (const auto& error : assets_.errors()) log("assets: " + error);
+  for (const auto& error : assets_.errors()) log("assets: " + error, LogLevel::warning);
 }
 
 Game::~Game() = default;
@@ -100,8 +100,12 @@ Game::RoomState& Game::current() { return *rooms_[current_room_]; }
 const Game::RoomState& Game::current() const { return *rooms_[current_room_]; }
 const RoomDef& Game::room() const { return *current().def; }
 
-void Game::log(const std::string& line) const {
-  if (config_.log) config_.log(line);
+void Game::log(const std::string& line, LogLevel level) const {
+  if (config_.log_with_level) {
+    config_.log_with_level(level, line);
+  } else if (config_.log) {
+    config_.log(line);
+  }
 }
 
 std::int64_t Game::micros() const { return clock_ ? clock_() : backend_->micros(); }
@@ -113,14 +117,14 @@ const Sprite* Game::sprite(const std::string& name) const {
     auto& reported = missing_sprites_;
     if (std::find(reported.begin(), reported.end(), name) == reported.end()) {
       reported.push_back(name);
-      log("assets: no sprite " + name);
+      log("assets: no sprite " + name, LogLevel::warning);
     }
   }
   return s;
 }
 
 void Game::fatal_error(const std::string& message) {
-  log("fatal error: " + message);
+  log("fatal error: " + message, LogLevel::error);
   throw std::runtime_error(message);
 }
 

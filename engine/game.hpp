@@ -24,6 +24,7 @@
 #include "engine/backend.hpp"
 #include "engine/draw.hpp"
 #include "engine/instance.hpp"
+#include "engine/log.hpp"
 #include "engine/random.hpp"
 #include "engine/storage.hpp"
 
@@ -106,7 +107,9 @@ struct GameConfig {
   bool seed_given = false;  // the seed was asked for, even when it is 0
   std::filesystem::path data_dir;
   std::filesystem::path asset_dir;
-  std::function<void(const std::string&)> log;  // the debug log; nullptr discards
+  std::function<void(const std::string&)> log;  // the log, every line of it; nullptr discards
+  // Takes the log's lines with their levels instead, when set.
+  std::function<void(LogLevel, const std::string&)> log_with_level;
   bool record_draws = false;
 };
 
@@ -274,7 +277,10 @@ class Game {
   Storage& storage() { return storage_; }
   Random& random() { return random_; }
   Random& effects_random() { return effects_random_; }
-  void log(const std::string& line) const;
+  void log(const std::string& line, LogLevel level = LogLevel::debug) const;
+  // The game's own switch for showing its debug lines (an options control, say); off when unset.
+  void set_debug_log_switch(std::function<bool()> on) { debug_log_switch_ = std::move(on); }
+  bool debug_log_switched_on() const { return debug_log_switch_ && debug_log_switch_(); }
   std::int64_t micros() const;
   void set_clock(std::function<std::int64_t()> clock) { clock_ = std::move(clock); }
   double fps() const { return fps_; }
@@ -400,6 +406,7 @@ class Game {
   std::vector<std::pair<AsyncKind, AsyncEvent>> pending_async_;
   std::vector<Overlay*> overlays_;
   std::function<std::int64_t()> clock_;
+  std::function<bool()> debug_log_switch_;
   double fps_ = 60, fps_real_ = 60;
   mutable std::vector<std::string> missing_sprites_;  // reported once each
 };

@@ -93,7 +93,7 @@ std::vector<std::string> Game::room_names() const {
 
 void Game::goto_room(const std::string& name) {
   if (!room_exists(name)) {
-    log("no room named " + name);
+    log("no room named " + name, LogLevel::warning);
     return;
   }
   pending_ = Pending::room;
@@ -143,7 +143,7 @@ void Game::enter_room(std::size_t index) {
     for (const auto& placement : r.def->instances) {
       const ClassInfo* cls = ClassRegistry::get().find(placement.class_name);
       if (!cls) {
-        log("room " + r.def->name + ": no class named " + placement.class_name);
+        log("room " + r.def->name + ": no class named " + placement.class_name, LogLevel::warning);
         continue;
       }
       create(*cls, placement.x, placement.y);
@@ -183,7 +183,7 @@ void Game::end_of_frame() {
         }
       }
       if (target >= rooms_.size()) {
-        log("there is no room after " + room().name);
+        log("there is no room after " + room().name, LogLevel::warning);
         break;
       }
       leave_room();

@@ -33,7 +33,9 @@ std::string usage(const std::string& program) {
          "  --dump-draws [F:]FILE   write frame F's draw calls as JSON (or the last frame's)\n"
          "  --screenshot-at F:FILE  save frame F as a PNG (may repeat)\n"
          "  --online-host H[:P]     leaderboard service address (default 127.0.0.1:25500)\n"
-         "  --log FILE              debug log (default: stderr when headless)\n";
+         "  --log FILE              write the whole log, debug lines included, to FILE\n"
+         "  --verbose               show the debug log on the terminal too (warnings and errors\n"
+         "                          always show there)\n";
 }
 
 namespace {
@@ -92,6 +94,8 @@ ParsedArgs parse_args(int argc, const char* const* argv, const std::string& prog
       return ParsedArgs{std::nullopt, 0};
     } else if (arg == "--headless") {
       o.headless = true;
+    } else if (arg == "--verbose") {
+      o.verbose = true;
     } else if (arg == "--frames") {
       if (!value(v) || !parse_int(v, o.frames) || o.frames < 0) return fail("--frames needs a whole number");
     } else if (arg == "--seed") {
@@ -245,15 +249,19 @@ fs::path default_asset_dir(const char* argv0) {
 }  // namespace
 
 Session::Session() = default;
-Session::~Session() = default;
+Session::~Session() {
+  game_whole_ = false;
+  game_.reset();
+}
 
-void Session::log(const std::string& line) {
+void Session::log(LogLevel level, const std::string& line) {
   if (log_file_.is_open()) {
     log_file_ << line << "\n";
     log_file_.flush();
-  } else {
-    std::cerr << line << "\n";
   }
+  // The game is asked only while it stands whole: it logs while it is made and taken apart too.
+  bool debug_wanted = options_.verbose || (game_whole_ && game_->debug_log_switched_on());
+  if (level != LogLevel::debug || debug_wanted) std::cerr << line << "\n";
 }
 
 std::unique_ptr<Session> Session::open(const Options& options, const GameFactory& factory,
@@ -312,7 +320,9 @@ std::unique_ptr<Session> Session::open(const Options& options, const GameFactory
   config.data_dir = options.data_dir;
   config.asset_dir = options.asset_dir.empty() ? default_asset_dir(nullptr) : options.asset_dir;
   Session* self = s.get();
-  config.log = [self](const std::string& line) { self->log(line); };
+  config.log_with_level = [self](LogLevel level, const std::string& line) {
+    self->log(level, line);
+  };
   config.record_draws = !options.dump_draws.empty();
 
   std::string error;
@@ -366,6 +376,7 @@ std::unique_ptr<Session> Session::open(const Options& options, const GameFactory
   }
   try {
     s->game_ = factory.make(config, rooms, std::move(backend), options);
+    s->game_whole_ = true;
     s->game_->dialogs().set_interactive(!options.headless);
     s->game_->start();
   } catch (const std::exception& e) {

@@ -27,6 +27,7 @@ struct Options {
   int window_width = 1280, window_height = 720;
   std::filesystem::path input;
   std::filesystem::path log;
+  bool verbose = false;  // the debug log's lines on the terminal too
   std::string online_host;
   // Frame -1 means "at the end of the run".
   std::vector<std::pair<std::int64_t, std::filesystem::path>> dump_state, screenshots, dump_draws;
@@ -88,7 +89,9 @@ class Session {
 
  private:
   Session();
-  void log(const std::string& line);
+  // Every line goes to the log file; the terminal shows warnings and errors, and debug lines only
+  // with --verbose or while the game's debug switch is on.
+  void log(LogLevel level, const std::string& line);
   enum class Output { screenshot, state_dump, draw_dump };
   // Writes one screenshot or dump; a failure is reported with its path and fails the run.
   void write_output(Output output, const std::filesystem::path& path);
@@ -97,6 +100,7 @@ class Session {
   std::ofstream log_file_;
   InputScript script_;
   std::unique_ptr<Game> game_;  // after log_file_: the game logs until it is gone
+  bool game_whole_ = false;     // game_ is made and not yet being taken apart
   bool failed_ = false;
   bool output_failed_ = false;  // a dump or screenshot could not be written
   // Headless, the frames whose picture is saved or dumped; in a window every frame is drawn.

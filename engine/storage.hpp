@@ -20,6 +20,7 @@ namespace engine {
 
 class Storage {
  public:
+  // Takes what went wrong with the folder and its files: every line is a warning.
   using Log = std::function<void(const std::string&)>;
   Storage() = default;
   Storage(std::filesystem::path folder, Log log);

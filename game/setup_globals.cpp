@@ -46,7 +46,8 @@ void load_settings(Flarnwick& fw) {
   ini.close();
 
   if (g.player_name != kNoNameSet && !usable_stored_name(g.player_name)) {
-    fw.log("settings: \"player_name\" is not a usable name, asking for a new one");
+    fw.log("settings: \"player_name\" is not a usable name, asking for a new one",
+           engine::LogLevel::warning);
     g.player_name = kNoNameSet;
   }
 }

@@ -20,6 +20,9 @@ engine::GameFactory game_factory() {
     }
     auto game = std::make_unique<Flarnwick>(std::move(config), std::move(rooms), std::move(backend),
                                             settings);
+    // The options' debug switch shows the debug log on the terminal, as --verbose does.
+    Flarnwick* shown = game.get();
+    game->set_debug_log_switch([shown] { return shown->global.debug != 0; });
     use_network_online(*game, settings.online_host);
     services::AdSettings ads;
     ads.fail_loads = settings.ads_fail_loads;

@@ -64,26 +64,35 @@ inline std::string file_text(const std::filesystem::path& path) {
 
 struct BinaryRun {
   int exit_code = -1;
-  std::string state;  // the state dump at the end of the run
+  std::string state;     // the state dump at the end of the run
+  std::string log;       // the log file
+  std::string terminal;  // what the run wrote to the terminal (its standard error)
 };
 
+enum class LogFile { kept, none };
+
 // Runs the game binary headless for a number of frames on a data folder, with an input script and
-// further options (such as `--seed 2`).
+// further options (such as `--seed 2`); with LogFile::none it is given no --log.
 inline BinaryRun run_binary(const std::filesystem::path& data, std::int64_t frames,
-                            const std::string& script, const std::string& options = "") {
+                            const std::string& script, const std::string& options = "",
+                            LogFile log_file = LogFile::kept) {
   namespace fs = std::filesystem;
   fs::path work = data.parent_path() / (data.filename().string() + "-run");
   fs::create_directories(work);
   fs::path input = work / "input.txt";
   std::ofstream(input) << script;
   fs::path dump = work / "out.json";
-  std::string command = std::string("'") + FLARNWICK_BINARY + "' --headless --data-dir '" +
-                        data.string() + "' --input '" + input.string() + "' --frames " +
-                        std::to_string(frames) + " --dump-state '" + dump.string() + "' --log '" +
-                        (work / "log.txt").string() + "' " + options;
+  std::string command =
+      std::string("'") + FLARNWICK_BINARY + "' --headless --data-dir '" + data.string() +
+      "' --input '" + input.string() + "' --frames " + std::to_string(frames) + " --dump-state '" +
+      dump.string() + "' " +
+      (log_file == LogFile::kept ? "--log '" + (work / "log.txt").string() + "' " : std::string()) +
+      options + " 2>'" + (work / "terminal.txt").string() + "'";
   BinaryRun run;
   run.exit_code = std::system(command.c_str());
   run.state = file_text(dump);
+  run.log = file_text(work / "log.txt");
+  run.terminal = file_text(work / "terminal.txt");
   std::error_code error;
   fs::remove_all(work, error);
   return run;
