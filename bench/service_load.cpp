@@ -2,7 +2,10 @@
 // database, connects many clients at once and measures logins per second, submissions per second
 // and the time from sending a submission to its answer. Prints `figure: value unit` lines.
 //
-//   flarnwick_service_load SERVICE_BINARY [--clients N] [--rounds N] [--seconds S]
+//   flarnwick_service_load SERVICE_BINARY [--clients N] [--rounds N] [--seconds S] [--stored N]
+//
+// --stored N first fills the database with N scores of other players (through the sqlite3 shell),
+// to show that a submission costs the same on a large table.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -109,13 +112,14 @@ double seconds_since(Clock::time_point t) {
 int main(int argc, char** argv) {
   if (argc < 2) die("usage: flarnwick_service_load SERVICE_BINARY [--clients N] [--rounds N] [--seconds S]");
   std::string binary = argv[1];
-  int client_count = 200, rounds = 10;
+  int client_count = 200, rounds = 10, stored = 0;
   double submit_seconds = 5;
   for (int k = 2; k + 1 < argc; k += 2) {
     std::string a = argv[k];
     if (a == "--clients") client_count = std::atoi(argv[k + 1]);
     else if (a == "--rounds") rounds = std::atoi(argv[k + 1]);
     else if (a == "--seconds") submit_seconds = std::atof(argv[k + 1]);
+    else if (a == "--stored") stored = std::atoi(argv[k + 1]);
     else die("unknown option " + a);
   }
 
@@ -123,6 +127,19 @@ int main(int argc, char** argv) {
   fs::create_directories(dir);
   fs::path port_file = dir / "port";
   std::string db = (dir / "scores.db").string();
+  if (stored > 0) {
+    std::string fill =
+        "PRAGMA journal_mode=WAL;"
+        "CREATE TABLE scores(board INTEGER NOT NULL, name TEXT NOT NULL, score INTEGER NOT NULL,"
+        " seq INTEGER NOT NULL, PRIMARY KEY(board, name));"
+        "CREATE INDEX scores_rank ON scores(board, score DESC, seq ASC);"
+        "WITH RECURSIVE k(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM k WHERE x < " + std::to_string(stored) + ")"
+        " INSERT INTO scores SELECT 800, 'Guest_' || (100000 + x) || 'S', x * 7 % 100000, x FROM k;";
+    FILE* shell = ::popen(("sqlite3 '" + db + "' >/dev/null").c_str(), "w");
+    if (!shell) die("cannot run the sqlite3 shell");
+    std::fwrite(fill.data(), 1, fill.size(), shell);
+    if (::pclose(shell) != 0) die("the sqlite3 shell could not fill the database");
+  }
   // Every client comes from loopback: the per-address limits are raised for them.
   std::string config = (dir / "scores.cfg").string();
   std::ofstream(config) << "connections_per_address = 100000\n";
@@ -222,8 +239,9 @@ int main(int argc, char** argv) {
     return latencies[std::min(latencies.size() - 1, std::size_t(p * double(latencies.size())))];
   };
   std::printf("service-logins: %.0f /s (%d clients)\n", logins / login_time, client_count);
-  std::printf("service-submissions: %.0f /s (%d clients)\n", double(latencies.size()) / submit_time,
-              client_count);
+  std::string table = stored > 0 ? ", " + std::to_string(stored) + " scores stored" : "";
+  std::printf("service-submissions: %.0f /s (%d clients%s)\n", double(latencies.size()) / submit_time,
+              client_count, table.c_str());
   std::printf("service-submit-p50: %.2f ms\n", pct(0.50));
   std::printf("service-submit-p99: %.2f ms\n", pct(0.99));
   return 0;

@@ -129,6 +129,7 @@ void Service::run(const volatile std::sig_atomic_t& stop) {
             }
             if (accepting && (fds[0].revents & POLLIN)) accept_all();
         }
+        finish_batch();
         for (auto& [id, c] : conns_) {
             if (c->dead || c->closing) continue;
             if (!c->greeted && now - c->accepted_at > std::chrono::seconds(cfg_.handshake_timeout_s))
@@ -281,11 +282,12 @@ void Service::write_to(Conn& c) {
     while (!c.out.empty()) {
         iovec iov[64];
         int n_iov = 0;
-        for (auto it = c.out.begin(); it != c.out.end() && n_iov < 64; ++it, ++n_iov) {
+        for (auto it = c.out.begin(); it != c.out.end() && *it && n_iov < 64; ++it, ++n_iov) {
             std::size_t skip = n_iov == 0 ? c.out_offset : 0;
             iov[n_iov].iov_base = const_cast<char*>((*it)->data() + skip);
             iov[n_iov].iov_len = (*it)->size() - skip;
         }
+        if (n_iov == 0) return;  // the next answer waits for its commit
         msghdr mh{};
         mh.msg_iov = iov;
         mh.msg_iovlen = static_cast<std::size_t>(n_iov);
@@ -330,6 +332,39 @@ void Service::send(Conn& c, const Chunk& msg) {
     c.out.push_back(msg);
     c.queued += msg->size();
     total_queued_ += msg->size();
+}
+
+void Service::defer(Conn& c, Chunk ok, Chunk failed, const std::string& login) {
+    if (c.dead || c.closing) return;
+    if (!store_.in_batch()) return send(c, ok);  // nothing written waits to commit
+    c.out.push_back(nullptr);
+    pending_.push_back({c.id, &c.out.back(), std::move(ok), std::move(failed), store_.batch(), login});
+}
+
+// Commits the writes of this pass in one transaction, then lets their answers go: each one
+// as it was meant when its batch committed, as a failure when it did not.
+void Service::finish_batch() {
+    if (!store_.commit_batch()) storage_failure("committing");
+    bool lost = false;
+    for (Pending& p : pending_) {
+        bool ok = p.batch == store_.committed();
+        lost = lost || !ok;
+        Conn* c = find(p.conn);
+        if (!c || c->dead) continue;  // its queue is gone
+        if (!ok && !p.login.empty() && c->player == p.login) {
+            players_.erase(c->player);
+            c->player.clear();
+        }
+        *p.slot = ok ? p.ok : p.failed;
+        c->queued += (*p.slot)->size();
+        total_queued_ += (*p.slot)->size();
+    }
+    pending_.clear();
+    if (lost) {
+        // Boards read during a lost batch may show scores that were never stored.
+        for (const auto& [board, msg] : board_cache_) dirty_.insert(board);
+        board_cache_.clear();
+    }
 }
 
 void Service::discard_output(Conn& c) {
@@ -449,11 +484,16 @@ void Service::login(Conn& c, std::string_view name_view) {
         storage_failure("logging in " + c.peer);
         return answer(proto::kLoginCouldNotConnect);
     }
+    // Taken now, so that a second login of the name in the same pass gets 5.
     c.player = name;
     players_[name] = c.id;
     log_(c.peer + " logged in " + name);
-    for (const Chunk& b : boards) send(c, b);
-    answer(proto::kLoginOk);
+    std::string welcome;
+    for (const Chunk& b : boards) welcome += *b;
+    welcome += proto::line({"LOGIN", std::to_string(proto::kLoginOk)});
+    defer(c, std::make_shared<const std::string>(std::move(welcome)),
+          std::make_shared<const std::string>(proto::line({"LOGIN", std::to_string(proto::kLoginCouldNotConnect)})),
+          name);
 }
 
 void Service::handle_line(Conn& c, const std::string& text) {
@@ -494,7 +534,8 @@ void Service::handle_line(Conn& c, const std::string& text) {
             return send(c, proto::line({"SUBMIT_ERR", b, "storage"}));
         }
         if (changed) dirty_.insert(static_cast<int>(*board));
-        send(c, proto::line({"SUBMIT_OK", b, std::to_string(best)}));
+        defer(c, std::make_shared<const std::string>(proto::line({"SUBMIT_OK", b, std::to_string(best)})),
+              std::make_shared<const std::string>(proto::line({"SUBMIT_ERR", b, "storage"})));
     } else if (verb == "RES" && t.size() == 2 && proto::is_resource_name(t[1])) {
         if (!c.resources_for || c.player.empty()) return;  // not asked, or asked too long ago
         if (++c.resources_sent > kMaxResourceNames) return;
@@ -566,7 +607,8 @@ void Service::handle_admin(Conn& c, const std::vector<std::string_view>& t) {
             }
         }
         log_(c.peer + " admin: " + (ban ? "banned " : "unbanned ") + name);
-        ok(kicked);
+        defer(c, std::make_shared<const std::string>(proto::line({"ADMIN_OK", std::to_string(kicked)})),
+              std::make_shared<const std::string>(proto::line({"ADMIN_ERR", "storage"})));
     } else {
         send(c, proto::line({"ADMIN_ERR", "malformed"}));
     }

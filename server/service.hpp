@@ -76,6 +76,8 @@ private:
     void send(Conn& c, std::string msg);
     void send(Conn& c, const Chunk& msg);
     void discard_output(Conn& c);
+    void defer(Conn& c, Chunk ok, Chunk failed, const std::string& login = {});
+    void finish_batch();
     void limit_queued_bytes();
     bool make_room();
     void release(std::uint64_t id);
@@ -101,6 +103,17 @@ private:
     std::set<int> dirty_;
     std::map<int, Chunk> board_cache_;
     std::size_t total_queued_ = 0;  // bytes waiting across all connections
+
+    // An answer that waits for the batch of database writes it depends on. Its place in the
+    // connection's queue is held by an empty chunk, so that later messages keep their order.
+    struct Pending {
+        std::uint64_t conn = 0;
+        Chunk* slot = nullptr;
+        Chunk ok, failed;
+        std::uint64_t batch = 0;
+        std::string login;  // a login to undo when the batch fails
+    };
+    std::vector<Pending> pending_;
     Clock::time_point last_push_{};
 };
 

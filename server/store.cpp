@@ -30,18 +30,32 @@ Store::~Store() {
 
 bool Store::failed() {
     last_error_ = db_ ? sqlite3_errmsg(db_) : "out of memory";
+    // Some errors (I/O, a full disk, damage) make SQLite roll the whole transaction back.
+    if (in_batch_ && db_ && sqlite3_get_autocommit(db_)) in_batch_ = false;
     return false;
 }
 bool Store::exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK || failed(); }
-bool Store::begin() { return exec("BEGIN IMMEDIATE"); }
-bool Store::commit() {
-    if (exec("COMMIT")) return true;
+bool Store::begin() {
+    if (in_batch_) return true;
+    if (!exec("BEGIN IMMEDIATE")) return false;
+    in_batch_ = true;
+    ++batch_;
+    return true;
+}
+bool Store::commit_batch() {
+    if (!in_batch_) return true;
+    in_batch_ = false;
+    if (exec("COMMIT")) {
+        committed_ = batch_;
+        return true;
+    }
     rollback();
     return false;
 }
 void Store::rollback() {
     std::string kept = last_error_;  // the failure that led here is the one to report
-    exec("ROLLBACK");
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    in_batch_ = false;
     last_error_ = kept;
 }
 
@@ -77,7 +91,8 @@ bool Store::open(const std::string& path, std::string& error) {
         return false;
     }
     exec("PRAGMA journal_mode=WAL");
-    exec("PRAGMA synchronous=NORMAL");
+    // A commit reaches the disk before it returns: an acknowledged score survives a power loss.
+    exec("PRAGMA synchronous=FULL");
     const char* schema =
         "BEGIN IMMEDIATE;"
         "CREATE TABLE IF NOT EXISTS players(name TEXT PRIMARY KEY, first_login INTEGER NOT NULL,"
@@ -124,12 +139,7 @@ bool Store::record_login(const std::string& name) {
     Reset r{login_};
     sqlite3_bind_text(login_, 1, name.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_int64(login_, 2, static_cast<sqlite3_int64>(std::time(nullptr)));
-    if (sqlite3_step(login_) != SQLITE_DONE) {
-        failed();
-        rollback();
-        return false;
-    }
-    return commit();
+    return sqlite3_step(login_) == SQLITE_DONE || failed();
 }
 
 bool Store::submit(int board, const std::string& entry_name, std::int64_t score, std::int64_t& best, bool& changed) {
@@ -142,30 +152,18 @@ bool Store::submit(int board, const std::string& entry_name, std::int64_t score,
         sqlite3_bind_text(get_score_, 2, entry_name.c_str(), -1, SQLITE_TRANSIENT);
         int rc = sqlite3_step(get_score_);
         if (rc == SQLITE_ROW) stored = sqlite3_column_int64(get_score_, 0);
-        else if (rc != SQLITE_DONE) {
-            failed();
-            rollback();
-            return false;
-        }
+        else if (rc != SQLITE_DONE) return failed();
     }
     if (stored && *stored >= score) {
         best = *stored;
-        rollback();  // nothing to write
         return true;
     }
-    {
-        Reset r{put_score_};
-        sqlite3_bind_int(put_score_, 1, board);
-        sqlite3_bind_text(put_score_, 2, entry_name.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int64(put_score_, 3, score);
-        sqlite3_bind_int64(put_score_, 4, next_seq_);
-        if (sqlite3_step(put_score_) != SQLITE_DONE) {
-            failed();
-            rollback();
-            return false;
-        }
-    }
-    if (!commit()) return false;
+    Reset r{put_score_};
+    sqlite3_bind_int(put_score_, 1, board);
+    sqlite3_bind_text(put_score_, 2, entry_name.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int64(put_score_, 3, score);
+    sqlite3_bind_int64(put_score_, 4, next_seq_);
+    if (sqlite3_step(put_score_) != SQLITE_DONE) return failed();
     ++next_seq_;
     best = score;
     changed = true;
@@ -205,12 +203,7 @@ bool Store::set_banned(const std::string& name, bool banned) {
     Reset r{s};
     sqlite3_bind_text(s, 1, name.c_str(), -1, SQLITE_TRANSIENT);
     if (banned) sqlite3_bind_int64(s, 2, static_cast<sqlite3_int64>(std::time(nullptr)));
-    if (sqlite3_step(s) != SQLITE_DONE) {
-        failed();
-        rollback();
-        return false;
-    }
-    return commit();
+    return sqlite3_step(s) == SQLITE_DONE || failed();
 }
 
 }  // namespace scores

@@ -30,6 +30,15 @@ public:
     // SQLite's message for the last failure, for the log.
     const std::string& last_error() const { return last_error_; }
 
+    // Writes go into one transaction, the batch, until commit_batch() (group
+    // commit): nothing written is durable, and nothing may be acknowledged,
+    // before the batch it went into has committed. Reads see the batch's writes.
+    bool commit_batch();
+    bool in_batch() const { return in_batch_; }
+    // The batch the last write went into, and the last batch that committed.
+    std::uint64_t batch() const { return batch_; }
+    std::uint64_t committed() const { return committed_; }
+
     // Records a login of `name`. False on a storage failure.
     bool record_login(const std::string& name);
     // Keeps the better of the stored and the given score. `best` receives the
@@ -46,13 +55,14 @@ public:
 private:
     bool failed();  // records SQLite's message; always false
     bool exec(const char* sql);
-    bool begin();
-    bool commit();
+    bool begin();  // opens the batch unless it is open
     void rollback();
     sqlite3_stmt* prepare(const char* sql);
 
     sqlite3* db_ = nullptr;
     bool damaged_ = false;
+    bool in_batch_ = false;
+    std::uint64_t batch_ = 0, committed_ = 0;
     std::int64_t next_seq_ = 1;  // order of arrival of the next improved score, read once at open
     std::string last_error_;
     sqlite3_stmt* login_ = nullptr;

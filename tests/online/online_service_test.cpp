@@ -572,3 +572,32 @@ TEST(OnlineService, MessagesWaitingForPlayersWhoDoNotReadAreBoundedAcrossConnect
     submitter.send_raw("PING after\n");
     EXPECT_EQ(submitter.read_until("PONG", 10000ms), "PONG after");
 }
+
+TEST(OnlineService, SubmissionsOfOnePassAreCommittedTogetherBeforeTheyAreAnswered) {
+    TempDir dir;
+    ServiceProcess svc(dir);
+    ASSERT_TRUE(svc.start());
+    RawConn c = greeted(svc.port());
+    c.send_raw("LOGIN 123456Sam\n");
+    ASSERT_EQ(c.read_until("LOGIN"), "LOGIN 0");
+    auto wal_bytes = [&] {
+        std::error_code ec;
+        auto n = std::filesystem::file_size(dir.file("scores.db-wal"), ec);
+        return ec ? 0 : static_cast<long long>(n);
+    };
+    long long wal_before = wal_bytes();
+    std::string burst;
+    for (int score = 1; score <= 100; ++score) burst += "SUBMIT 800 " + std::to_string(score) + "\n";
+    c.send_raw(burst);  // one read of the service, one transaction
+    std::optional<std::string> last;
+    for (int k = 0; k < 100; ++k) last = c.read_until("SUBMIT_");
+    ASSERT_EQ(last, "SUBMIT_OK 800 100");
+    svc.kill_now();
+    // A hundred commits would have written the changed pages a hundred times over.
+    EXPECT_LT(wal_bytes() - wal_before, 20 * 4096);
+
+    ASSERT_TRUE(svc.start());
+    RawConn again = greeted(svc.port());
+    again.send_raw("LOGIN 654321Tess\n");
+    EXPECT_EQ(again.read_until("ENTRY"), "ENTRY Guest_123456Sam 100");
+}

@@ -122,6 +122,14 @@ public:
         pid_ = -1;
     }
 
+    // Kills the service at once, as a crash would.
+    void kill_now() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
     int port() const { return port_; }
     pid_t pid() const { return pid_; }
     std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
