@@ -34,7 +34,8 @@ class Backend {
   virtual void set_fullscreen(Game& game, bool on) = 0;
   virtual void open_url(const std::string& url) = 0;
   virtual void set_text_input(bool on) { (void)on; }
-  // A scripted resize of the window (headless runs); a real window ignores it.
+  // A scripted resize of the window: a headless window takes the size at once, a real one asks
+  // the window system, and the size it grants reaches the game as a resize.
   virtual void resize_window(Game& game, int width, int height) {
     (void)game, (void)width, (void)height;
   }

@@ -10,6 +10,7 @@
 #include "engine/runner.hpp"
 #include "engine/sdl/mixer_audio.hpp"
 #include "engine/sdl/sdl_renderer.hpp"
+#include "engine/sdl/window_size.hpp"
 
 namespace engine {
 
@@ -66,11 +67,17 @@ class WindowBackend : public Backend {
   void set_fullscreen(Game& game, bool on) override;
   void open_url(const std::string& url) override;
   void set_text_input(bool on) override;
+  void resize_window(Game& game, int width, int height) override;
   std::int64_t micros() const override { return counter_micros(SDL_GetPerformanceCounter() - start_); }
 
  private:
   WindowBackend() = default;
-  void update_size();
+  // Takes the size the window really has; a change reaches the game as a resize.
+  void update_size(Game* game);
+  // After a fullscreen switch or a resize the window system answers in its own time: the real
+  // size is read every frame for a while, and what SDL believes is then set right.
+  void watch_size();
+  void settle_size(Game& game);
   SDL_DisplayMode display_mode() const;
 
   SDL_Window* window_ = nullptr;
@@ -86,7 +93,11 @@ class WindowBackend : public Backend {
   std::int64_t frame_start_ = 0;   // when the current frame started
   std::int64_t work_micros_ = 0;   // the last frame's own work, without waiting
   std::deque<std::int64_t> frame_times_;  // frame starts of the last second
+  std::int64_t watch_until_ = -1;         // while watching the size: until when
 };
+
+// How long the window system has to grant a fullscreen switch or a resize.
+constexpr std::int64_t kSizeWatchMicros = 1000000;
 
 std::unique_ptr<WindowBackend> WindowBackend::open(const Options& options, const Assets& assets,
                                                    std::string& error) {
@@ -113,7 +124,7 @@ std::unique_ptr<WindowBackend> WindowBackend::open(const Options& options, const
     error = std::string("cannot draw in the window: ") + SDL_GetError();
     return nullptr;
   }
-  b->update_size();
+  b->update_size(nullptr);
   b->renderer_ = std::make_unique<SdlRenderer>(r, nullptr, true, assets.folder(), b->width_,
                                                b->height_, MediaLog{});
   b->audio_ = MixerAudio::open(assets.folder(), [](const std::string& line) {
@@ -135,11 +146,35 @@ WindowBackend::~WindowBackend() {
   SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER);
 }
 
-void WindowBackend::update_size() {
+void WindowBackend::update_size(Game* game) {
+  int w = 0, h = 0;
+  real_window_size(window_, w, h);
+  w = std::max(1, w);
+  h = std::max(1, h);
+  if (w == width_ && h == height_) return;
+  width_ = w;
+  height_ = h;
+  if (game) game->window_resized();
+}
+
+void WindowBackend::watch_size() { watch_until_ = micros() + kSizeWatchMicros; }
+
+void WindowBackend::settle_size(Game& game) {
+  update_size(&game);
+  if (micros() < watch_until_) return;
+  watch_until_ = -1;
+  // SDL draws for the size it believes the window has; when the window system did not grant it,
+  // SDL is told the real one (a refused fullscreen switch leaves the window windowed).
   int w = 0, h = 0;
   SDL_GetWindowSize(window_, &w, &h);
-  width_ = std::max(1, w);
-  height_ = std::max(1, h);
+  if (w == width_ && h == height_) return;
+  if (fullscreen_) {
+    SDL_SetWindowFullscreen(window_, 0);
+    fullscreen_ = false;
+    game.log("the window system did not make the window fullscreen; it stays windowed");
+  }
+  SDL_SetWindowSize(window_, width_, height_);
+  update_size(&game);
 }
 
 void WindowBackend::poll(Game& game) {
@@ -150,6 +185,7 @@ void WindowBackend::poll(Game& game) {
   while (!frame_times_.empty() && frame_times_.front() <= now - 1000000) frame_times_.pop_front();
   double real = work_micros_ > 0 ? 1e6 / double(work_micros_) : double(frame_times_.size());
   game.set_fps(double(frame_times_.size()), real);
+  if (watch_until_ >= 0) settle_size(game);
 
   using K = InputEvent::Kind;
   auto push = [&game](K kind, double x, double y, int key, std::string text) {
@@ -161,8 +197,7 @@ void WindowBackend::poll(Game& game) {
       case SDL_QUIT: push(K::quit, 0, 0, 0, ""); break;
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-          update_size();
-          game.window_resized();
+          update_size(&game);
           renderer_->present_again();
         } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
           renderer_->present_again();
@@ -264,8 +299,15 @@ void WindowBackend::set_fullscreen(Game& game, bool on) {
     return;
   }
   fullscreen_ = on;
-  update_size();
-  game.window_resized();
+  update_size(&game);
+  watch_size();
+}
+
+void WindowBackend::resize_window(Game& game, int width, int height) {
+  if (width < 1 || height < 1) return;
+  SDL_SetWindowSize(window_, width, height);
+  update_size(&game);
+  watch_size();
 }
 
 void WindowBackend::open_url(const std::string& url) {

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Opens the game's real window on a virtual X display, lets it draw, saves a screenshot from the
-# window and checks that the picture is not blank. Skips (exit 77) when Xvfb is not installed.
+# window and checks that the picture is not blank; then checks that the window's real size is what
+# the game lays itself out for, after a scripted resize and after a fullscreen switch that no window
+# manager grants. Skips (exit 77) when Xvfb is not installed.
 set -euo pipefail
 binary="${1:?usage: xvfb_window_test.sh PATH_TO_FLARNWICK}"
 if ! command -v xvfb-run >/dev/null 2>&1; then
@@ -45,3 +47,49 @@ if [ "$colours" -lt 8 ]; then
   echo "FAIL: the window's screenshot is blank"
   exit 1
 fi
+
+# The state dump's window, GUI and port figures, as one line.
+sizes() {
+  grep -o '"window":{[^}]*},"gui":{[^}]*},"view":{[^}]*},"port":{[^}]*}' "$1" | sed 's/"view":{[^}]*},//'
+}
+failed=0
+expect_sizes() {  # DUMP EXPECTED WHAT
+  local got
+  got="$(sizes "$1")"
+  if [ "$got" != "$2" ]; then
+    echo "FAIL: $3: $got, expected $2"
+    failed=1
+  fi
+}
+
+# A scripted resize resizes the real window.
+printf '30 resize 800 600\n' >"$work/resize.txt"
+SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1280x800x24" \
+  "$binary" --frames 120 --input "$work/resize.txt" --dump-state "$work/resize.json" \
+  --data-dir "$work/data" --seed 7 --log "$work/log.txt" --window 1024x640
+expect_sizes "$work/resize.json" \
+  '"window":{"w":800,"h":600},"gui":{"w":800,"h":450},"port":{"x":0,"y":75,"w":800,"h":450}' \
+  "after a scripted resize to 800x600"
+
+# With no window manager, the stored fullscreen switch is not granted: the 1280x720 window stays
+# as it is, the game lays itself out for it, and a press near the top edge of the title's
+# "Options" control (room y 358; its face spans 348 to 420) opens the options.
+mkdir -p "$work/fullscreen"
+printf '[gamedata]\nfullscreen=1\nplayer_name="123456Ann"\n' >"$work/fullscreen/settings.ini"
+printf '150 press 240 208\n152 release 240 208\n' >"$work/options.txt"
+SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1280x800x24" \
+  "$binary" --frames 240 --input "$work/options.txt" --dump-state "120:$work/switched.json" \
+  --dump-state "$work/pressed.json" --data-dir "$work/fullscreen" --seed 7 \
+  --log "$work/fullscreen.txt" --window 1280x720
+expect_sizes "$work/switched.json" \
+  '"window":{"w":1280,"h":720},"gui":{"w":1280,"h":720},"port":{"x":0,"y":0,"w":1280,"h":720}' \
+  "after a fullscreen switch the window manager did not grant"
+if ! grep -q '"room":"Pause_room"' "$work/pressed.json"; then
+  echo "FAIL: the press on the Options control missed it after the fullscreen switch"
+  failed=1
+fi
+if [ "$failed" -ne 0 ]; then
+  cat "$work/log.txt" "$work/fullscreen.txt" 2>/dev/null || true
+  exit 1
+fi
+echo "the window's real size is followed after a resize and after a fullscreen switch"
