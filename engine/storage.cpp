@@ -238,9 +238,10 @@ bool IniFile::close() {
   auto path = storage_->resolve(name_);
   if (!path) return false;
   if (!write_file_atomic(*path, text())) {
-    // Still unwritten: the values stay here, and a later close tries again.
-    storage_->log("settings: cannot write " + path->string() + ": " + std::strerror(errno) +
-                  " (values kept in memory)");
+    // Still unwritten: the values stay here, and a later close tries again (said the first time).
+    storage_->log_once("unwritable " + path->string(),
+                       "settings: cannot write " + path->string() + ": " + std::strerror(errno) +
+                           " (values kept in memory)");
     return false;
   }
   dirty_ = false;

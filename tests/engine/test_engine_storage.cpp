@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <fstream>
 #include <functional>
@@ -217,6 +218,12 @@ TEST_F(EngineStorage, UnwritableFileKeepsValuesInMemoryAndTheOldFileIntact) {
   EXPECT_TRUE(logged("cannot write"));
   EXPECT_EQ(ini.read_real("scores", "high_score", 0), 90);
   EXPECT_EQ(read_all(dir / "settings.ini"), old);
+  engine::IniFile again(s, "settings.ini");  // a second writer fails too, and is not said again
+  again.write_real("scores", "last_score", 12);
+  EXPECT_FALSE(again.close());
+  EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                          [](const std::string& l) { return l.find("cannot write") != l.npos; }),
+            1);
   // Once the folder can be written again, the next close writes what is held.
   fs::remove(dir / "settings.ini.tmp");
   EXPECT_TRUE(ini.close());
