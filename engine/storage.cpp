@@ -239,10 +239,9 @@ bool IniFile::close() {
   if (!path) return false;
   if (!write_file_atomic(*path, text())) {
     // Still unwritten: the values stay here, and a later close tries again (said the first time).
-    std::string why = std::strerror(errno);
-    storage_->log_once("unwritable " + path->string(),
-                       "settings: cannot write " + path->string() + ": " + why +
-                           " (values kept in memory)");
+    std::string line = "settings: cannot write " + path->string() + ": " + std::strerror(errno) +
+                       " (values kept in memory)";
+    storage_->log_once("unwritable " + path->string(), line);
     return false;
   }
   dirty_ = false;
