@@ -142,7 +142,7 @@ int main(int argc, char** argv) {
   }
   // Every client comes from loopback: the per-address limits are raised for them.
   std::string config = (dir / "scores.cfg").string();
-  std::ofstream(config) << "connections_per_address = 100000\n";
+  std::ofstream(config) << "connections_per_address = 100000\nnew_names_per_minute = 100000\n";
   pid_t pid = ::fork();
   if (pid == 0) {
     std::freopen("/dev/null", "w", stderr);

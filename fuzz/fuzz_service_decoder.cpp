@@ -30,6 +30,7 @@ int start_service() {
   config.leaderboards = {800, 801};
   config.board_size = 20;
   config.connections_per_address = 100000;  // every input comes from loopback
+  config.new_names_per_minute = 1000000;
   std::string error;
   if (!store.open(":memory:", error)) {
     std::fprintf(stderr, "cannot open the database: %s\n", error.c_str());

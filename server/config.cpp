@@ -83,6 +83,9 @@ bool load_config(const std::string& path, Config& cfg, std::vector<std::string>&
                 bad("connections_per_address must be 1 to 100000");
         } else if (key == "max_queued_mb") {
             if (!parse_range(value, 1, 65536, cfg.max_queued_mb)) bad("max_queued_mb must be 1 to 65536");
+        } else if (key == "new_names_per_minute") {
+            if (!parse_range(value, 1, 1000000, cfg.new_names_per_minute))
+                bad("new_names_per_minute must be 1 to 1000000");
         } else if (key == "leaderboards") {
             std::set<int> boards;
             bool good = true;

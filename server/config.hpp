@@ -19,6 +19,7 @@ struct Config {
     int handshake_timeout_s = 5;      // a connection that has not said HELLO by then is closed
     int connections_per_address = 32; // connections at once from one peer address
     int max_queued_mb = 128;          // messages waiting for all slow readers together
+    int new_names_per_minute = 10;    // names seen for the first time, per peer address
 };
 
 // Reads `path` into `cfg`. Unknown keys and bad values are reported in

@@ -12,6 +12,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <sys/random.h>
+
+#include "sha256.hpp"
 
 namespace scores {
 
@@ -44,6 +48,17 @@ bool same_secret(std::string_view a, std::string_view b) {
 }
 
 std::string entry_name_of(const std::string& player) { return std::string(proto::kGuestPrefix) + player; }
+
+// Fresh salt for a login key's hash from the system's random source; empty if there is none.
+std::string random_salt() {
+    std::string salt(16, '\0');
+    if (getrandom(salt.data(), salt.size(), 0) == static_cast<ssize_t>(salt.size())) return salt;
+    std::ifstream urandom("/dev/urandom", std::ios::binary);
+    if (urandom.read(salt.data(), static_cast<std::streamsize>(salt.size()))) return salt;
+    return {};
+}
+
+std::string key_hash(const std::string& salt, std::string_view key) { return sha256(salt + std::string(key)); }
 
 }  // namespace
 
@@ -459,7 +474,20 @@ std::vector<Service::Conn*> Service::targets(std::string_view who) {
     return out;
 }
 
-void Service::login(Conn& c, std::string_view name_view) {
+// A name is created when it logs in for the first time; each peer address may create only so
+// many a minute, since every name adds rows that stay.
+bool Service::new_name_allowed(const std::string& address, Clock::time_point now) {
+    if (new_names_.size() > 4096) {
+        for (auto it = new_names_.begin(); it != new_names_.end();)
+            it = now - it->second.start >= std::chrono::minutes(1) ? new_names_.erase(it) : std::next(it);
+    }
+    NameWindow& w = new_names_[address];
+    if (now - w.start >= std::chrono::minutes(1)) w = {now, 0};
+    return w.count < cfg_.new_names_per_minute;
+}
+
+// The checks run in the documented order: 6, 11, 7, 1 and 3 (the key), 5, 4, 13.
+void Service::login(Conn& c, std::string_view name_view, std::string_view key) {
     auto answer = [&](int code) { send(c, proto::line({"LOGIN", std::to_string(code)})); };
     if (!c.player.empty()) return answer(proto::kLoginAlreadyLoggedIn);
     if (!proto::is_login_name(name_view)) return answer(proto::kLoginInvalidName);
@@ -471,8 +499,35 @@ void Service::login(Conn& c, std::string_view name_view) {
         return answer(proto::kLoginCouldNotConnect);
     }
     if (*banned) return answer(proto::kLoginBanned);
-    if (players_.count(name)) return answer(proto::kLoginNameInUse);
-    if (static_cast<int>(players_.size()) >= cfg_.player_limit) return answer(proto::kLoginPlayerLimit);
+    auto record = store_.player(name);
+    if (!record) {
+        storage_failure("looking up the player of " + c.peer);
+        return answer(proto::kLoginCouldNotConnect);
+    }
+    // A bound name belongs to whoever holds its key; the key itself is never logged or stored.
+    if (record->bound()) {
+        if (key.empty()) return answer(proto::kLoginKeyRequired);
+        if (!same_secret(key_hash(record->key_salt, key), record->key_hash)) return answer(proto::kLoginWrongKey);
+    }
+    auto elsewhere = players_.find(name);
+    Conn* older = elsewhere != players_.end() ? find(elsewhere->second) : nullptr;
+    // The holder of a bound name's key takes it over from an older login, so nobody can squat it.
+    if (elsewhere != players_.end() && !record->bound()) return answer(proto::kLoginNameInUse);
+    if (!older && static_cast<int>(players_.size()) >= cfg_.player_limit) return answer(proto::kLoginPlayerLimit);
+    auto now = Clock::now();
+    if (!record->exists && !new_name_allowed(c.address, now)) {
+        log_(c.peer + " refused a new name: new_names_per_minute reached");
+        return answer(proto::kLoginPlayerLimit);
+    }
+    std::string salt, hash;
+    if (!record->bound() && !key.empty()) {
+        salt = random_salt();
+        if (salt.empty()) {
+            log_("no random source for a login key's salt");
+            return answer(proto::kLoginCouldNotConnect);
+        }
+        hash = key_hash(salt, key);
+    }
     // The boards come first, so that the client knows them when it reports success;
     // a board that cannot be read fails the login rather than showing a short one.
     std::vector<Chunk> boards;
@@ -480,9 +535,17 @@ void Service::login(Conn& c, std::string_view name_view) {
         boards.push_back(board_message(board));
         if (!boards.back()) return answer(proto::kLoginCouldNotConnect);
     }
-    if (!store_.record_login(name)) {
+    if (!store_.record_login(name, salt, hash)) {
         storage_failure("logging in " + c.peer);
         return answer(proto::kLoginCouldNotConnect);
+    }
+    if (!record->exists) ++new_names_[c.address].count;
+    if (older) {
+        log_(older->peer + " logged out " + name + ": logged in with its key on " + c.peer);
+        older->player.clear();
+        send(*older, proto::line({"LOGGED_OUT", std::to_string(proto::kLoginNameInUse)}));
+    } else if (elsewhere != players_.end()) {
+        players_.erase(elsewhere);  // a stale entry: its connection is gone
     }
     // Taken now, so that a second login of the name in the same pass gets 5.
     c.player = name;
@@ -513,8 +576,8 @@ void Service::handle_line(Conn& c, const std::string& text) {
     }
     if (verb == "PING" && t.size() == 2 && proto::is_token(t[1], 32)) {
         send(c, proto::line({"PONG", t[1]}));
-    } else if (verb == "LOGIN" && t.size() == 2) {
-        login(c, t[1]);
+    } else if (verb == "LOGIN" && (t.size() == 2 || (t.size() == 3 && proto::is_login_key(t[2])))) {
+        login(c, t[1], t.size() == 3 ? t[2] : std::string_view());
     } else if (verb == "LOGOUT" && t.size() == 1) {
         end_session(c);
         send(c, proto::line({"LOGGED_OUT", "0"}));

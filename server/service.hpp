@@ -70,7 +70,8 @@ private:
     void write_to(Conn& c);
     void handle_line(Conn& c, const std::string& text);
     void handle_admin(Conn& c, const std::vector<std::string_view>& t);
-    void login(Conn& c, std::string_view name);
+    void login(Conn& c, std::string_view name, std::string_view key);
+    bool new_name_allowed(const std::string& address, Clock::time_point now);
     void end_session(Conn& c);
     void fail(Conn& c, const std::string& reason);
     void send(Conn& c, std::string msg);
@@ -98,6 +99,11 @@ private:
     std::map<std::uint64_t, std::unique_ptr<Conn>> conns_;
     std::unordered_map<std::string, std::uint64_t> players_;
     std::unordered_map<std::string, int> per_address_;  // open connections per peer address
+    struct NameWindow {
+        Clock::time_point start{};
+        int count = 0;
+    };
+    std::unordered_map<std::string, NameWindow> new_names_;  // names created per peer address, this minute
     Clock::time_point accept_paused_until_{};
     bool accept_starved_ = false;  // accept ran out of descriptors, logged once
     std::set<int> dirty_;

@@ -23,7 +23,7 @@ struct Reset {
 }  // namespace
 
 Store::~Store() {
-    for (sqlite3_stmt* s : {login_, get_score_, put_score_, top_, is_banned_, ban_, unban_})
+    for (sqlite3_stmt* s : {login_, player_, get_score_, put_score_, top_, is_banned_, ban_, unban_})
         if (s) sqlite3_finalize(s);
     if (db_) sqlite3_close(db_);
 }
@@ -100,18 +100,20 @@ bool Store::open(const std::string& path, std::string& error) {
         "CREATE TABLE IF NOT EXISTS scores(board INTEGER NOT NULL, name TEXT NOT NULL, score INTEGER NOT NULL,"
         " seq INTEGER NOT NULL, PRIMARY KEY(board, name));"
         "CREATE INDEX IF NOT EXISTS scores_rank ON scores(board, score DESC, seq ASC);"
-        "CREATE TABLE IF NOT EXISTS bans(name TEXT PRIMARY KEY, since INTEGER NOT NULL);"
-        "COMMIT;";
+        "CREATE TABLE IF NOT EXISTS bans(name TEXT PRIMARY KEY, since INTEGER NOT NULL);";
     char* msg = nullptr;
-    if (sqlite3_exec(db_, schema, nullptr, nullptr, &msg) != SQLITE_OK) {
-        error = msg ? msg : "cannot create the tables";
+    if (sqlite3_exec(db_, schema, nullptr, nullptr, &msg) != SQLITE_OK || !add_key_columns(msg) ||
+        sqlite3_exec(db_, "COMMIT", nullptr, nullptr, &msg) != SQLITE_OK) {
+        error = msg ? msg : sqlite3_errmsg(db_);
         sqlite3_free(msg);
         rollback();
         return false;
     }
     login_ = prepare(
-        "INSERT INTO players(name, first_login, last_login, logins) VALUES(?1, ?2, ?2, 1) "
-        "ON CONFLICT(name) DO UPDATE SET last_login = ?2, logins = logins + 1");
+        "INSERT INTO players(name, first_login, last_login, logins, key_salt, key_hash) VALUES(?1, ?2, ?2, 1, ?3, ?4) "
+        "ON CONFLICT(name) DO UPDATE SET last_login = ?2, logins = logins + 1, "
+        "key_salt = COALESCE(key_salt, ?3), key_hash = COALESCE(key_hash, ?4)");
+    player_ = prepare("SELECT key_salt, key_hash FROM players WHERE name = ?1");
     get_score_ = prepare("SELECT score FROM scores WHERE board = ?1 AND name = ?2");
     put_score_ = prepare(
         "INSERT INTO scores(board, name, score, seq) VALUES(?1, ?2, ?3, ?4) "
@@ -120,7 +122,7 @@ bool Store::open(const std::string& path, std::string& error) {
     is_banned_ = prepare("SELECT 1 FROM bans WHERE name = ?1");
     ban_ = prepare("INSERT OR IGNORE INTO bans(name, since) VALUES(?1, ?2)");
     unban_ = prepare("DELETE FROM bans WHERE name = ?1");
-    if (!login_ || !get_score_ || !put_score_ || !top_ || !is_banned_ || !ban_ || !unban_) {
+    if (!login_ || !player_ || !get_score_ || !put_score_ || !top_ || !is_banned_ || !ban_ || !unban_) {
         error = sqlite3_errmsg(db_);
         damaged_ = sqlite3_errcode(db_) == SQLITE_CORRUPT;
         return false;
@@ -134,11 +136,51 @@ bool Store::open(const std::string& path, std::string& error) {
     return read;
 }
 
-bool Store::record_login(const std::string& name) {
+// Databases from before login keys get the two columns of the key; their names stay unbound.
+bool Store::add_key_columns(char*& msg) {
+    bool has_key = false;
+    auto find = [](void* out, int n, char** values, char** names) {
+        for (int i = 0; i < n; ++i)
+            if (std::string(names[i]) == "name" && values[i] && std::string(values[i]) == "key_hash")
+                *static_cast<bool*>(out) = true;
+        return 0;
+    };
+    if (sqlite3_exec(db_, "PRAGMA table_info(players)", find, &has_key, &msg) != SQLITE_OK) return false;
+    if (has_key) return true;
+    return sqlite3_exec(db_, "ALTER TABLE players ADD COLUMN key_salt BLOB; ALTER TABLE players ADD COLUMN key_hash BLOB;",
+                        nullptr, nullptr, &msg) == SQLITE_OK;
+}
+
+std::optional<PlayerRecord> Store::player(const std::string& name) {
+    Reset r{player_};
+    sqlite3_bind_text(player_, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+    int rc = sqlite3_step(player_);
+    PlayerRecord out;
+    if (rc == SQLITE_ROW) {
+        out.exists = true;
+        auto blob = [&](int col) {
+            const void* p = sqlite3_column_blob(player_, col);
+            return p ? std::string(static_cast<const char*>(p), static_cast<std::size_t>(sqlite3_column_bytes(player_, col)))
+                     : std::string();
+        };
+        out.key_salt = blob(0);
+        out.key_hash = blob(1);
+        return out;
+    }
+    if (rc == SQLITE_DONE) return out;
+    failed();
+    return std::nullopt;
+}
+
+bool Store::record_login(const std::string& name, const std::string& key_salt, const std::string& key_hash) {
     if (!begin()) return false;
     Reset r{login_};
     sqlite3_bind_text(login_, 1, name.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_int64(login_, 2, static_cast<sqlite3_int64>(std::time(nullptr)));
+    if (!key_hash.empty()) {
+        sqlite3_bind_blob(login_, 3, key_salt.data(), static_cast<int>(key_salt.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_blob(login_, 4, key_hash.data(), static_cast<int>(key_hash.size()), SQLITE_TRANSIENT);
+    }
     return sqlite3_step(login_) == SQLITE_DONE || failed();
 }
 

@@ -16,6 +16,14 @@ struct Entry {
     std::int64_t score = 0;
 };
 
+// What the database knows of a login name. A bound name belongs to the player who holds its
+// login key; only a salted hash of the key is stored.
+struct PlayerRecord {
+    bool exists = false;
+    std::string key_salt, key_hash;  // empty while the name is not bound
+    bool bound() const { return !key_hash.empty(); }
+};
+
 class Store {
 public:
     Store() = default;
@@ -39,8 +47,11 @@ public:
     std::uint64_t batch() const { return batch_; }
     std::uint64_t committed() const { return committed_; }
 
-    // Records a login of `name`. False on a storage failure.
-    bool record_login(const std::string& name);
+    // The record of `name`; nothing on a storage failure.
+    std::optional<PlayerRecord> player(const std::string& name);
+    // Records a login of `name`, and binds the name to the key whose salt and
+    // hash are given unless it is bound already. False on a storage failure.
+    bool record_login(const std::string& name, const std::string& key_salt = {}, const std::string& key_hash = {});
     // Keeps the better of the stored and the given score. `best` receives the
     // score kept, `changed` whether the board changed. False on storage failure.
     bool submit(int board, const std::string& entry_name, std::int64_t score, std::int64_t& best, bool& changed);
@@ -56,6 +67,7 @@ private:
     bool failed();  // records SQLite's message; always false
     bool exec(const char* sql);
     bool begin();  // opens the batch unless it is open
+    bool add_key_columns(char*& msg);
     void rollback();
     sqlite3_stmt* prepare(const char* sql);
 
@@ -66,6 +78,7 @@ private:
     std::int64_t next_seq_ = 1;  // order of arrival of the next improved score, read once at open
     std::string last_error_;
     sqlite3_stmt* login_ = nullptr;
+    sqlite3_stmt* player_ = nullptr;
     sqlite3_stmt* get_score_ = nullptr;
     sqlite3_stmt* put_score_ = nullptr;
     sqlite3_stmt* top_ = nullptr;

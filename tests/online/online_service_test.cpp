@@ -8,6 +8,7 @@
 
 #include "online_client.hpp"
 #include "online_test_support.hpp"
+#include "server/sha256.hpp"
 
 using namespace online_test;
 using services::OnlineClient;
@@ -200,6 +201,9 @@ TEST(OnlineService, MalformedOrOversizedMessagesGetAnErrorAndAreClosed) {
         hello + "SUBMIT 800 1e9\n",
         hello + std::string("PING \x01\x02\n", 8),
         hello + "ADMIN wrong-token BAN 123456Ivy\n",
+        hello + "LOGIN 123456Ivy short-key\n",                   // a login key is 16 to 64 characters
+        hello + "LOGIN 123456Ivy " + std::string(65, 'k') + "\n",
+        hello + "LOGIN 123456Ivy key.with.a.dot.in.it\n",
         hello + std::string(5000, 'A'),
         hello + std::string(600, 'B') + "\n",
     };
@@ -338,7 +342,7 @@ TEST(OnlineService, AdminCommandsNeedTheTokenAndReachTheGame) {
 
 TEST(OnlineService, TwoHundredClientsAtOnce) {
     TempDir dir;
-    ServiceProcess svc(dir, "connections_per_address = 250\n");
+    ServiceProcess svc(dir, "connections_per_address = 250\nnew_names_per_minute = 250\n");
     ASSERT_TRUE(svc.start());
     constexpr int kClients = 200;
     std::vector<std::unique_ptr<Player>> players;
@@ -547,7 +551,7 @@ TEST(OnlineService, RunningOutOfDescriptorsIsLoggedOnceAndServedAgainWhenConnect
 TEST(OnlineService, MessagesWaitingForPlayersWhoDoNotReadAreBoundedAcrossConnections) {
     TempDir dir;
     ASSERT_TRUE(write_first_release_database(dir.file("scores.db"), 10000));
-    ServiceProcess svc(dir, "max_queued_mb = 2\nboard_size = 10000\nconnections_per_address = 100\n");
+    ServiceProcess svc(dir, "max_queued_mb = 2\nboard_size = 10000\nconnections_per_address = 100\nnew_names_per_minute = 100\n");
     ASSERT_TRUE(svc.start());
     std::vector<RawConn> sleepers;
     for (int k = 0; k < 30; ++k) {
@@ -600,4 +604,107 @@ TEST(OnlineService, SubmissionsOfOnePassAreCommittedTogetherBeforeTheyAreAnswere
     RawConn again = greeted(svc.port());
     again.send_raw("LOGIN 654321Tess\n");
     EXPECT_EQ(again.read_until("ENTRY"), "ENTRY Guest_123456Sam 100");
+}
+
+TEST(OnlineService, TheSha256OfLoginKeysMatchesTheStandardVectors) {
+    auto hex = [](const std::string& digest) {
+        static const char* digits = "0123456789abcdef";
+        std::string out;
+        for (unsigned char ch : digest) out += {digits[ch >> 4], digits[ch & 15]};
+        return out;
+    };
+    const std::pair<std::string, std::string> cases[] = {
+        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+        {std::string(1000, 'a'), "41edece42d63e8d9bf515a9ba6932e1c20cbc9f5a5d134645adb5db1b9737ea3"},
+    };
+    for (const auto& [text, digest] : cases) EXPECT_EQ(hex(scores::sha256(text)), digest) << text.size();
+}
+
+TEST(OnlineService, ALoginKeyBindsANameToItsPlayer) {
+    TempDir dir;
+    ServiceProcess svc(dir);
+    ASSERT_TRUE(svc.start());
+    const std::string key = "Kay-secret_0123456789abcdef";
+    RawConn first = greeted(svc.port()), second = greeted(svc.port());
+    struct Case {
+        RawConn* conn;
+        std::string login;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {&first, "111111Kay " + key, "LOGIN 0"},               // first login with a key binds the name
+        {&second, "111111Kay", "LOGIN 1"},                     // a bound name needs its key
+        {&second, "111111Kay Someone-else_0123456789", "LOGIN 3"},  // and the right one
+        {&second, "111111Kay " + key, "LOGIN 0"},              // the right key takes the name over
+    };
+    for (const auto& k : cases) {
+        k.conn->send_raw("LOGIN " + k.login + "\n");
+        EXPECT_EQ(k.conn->read_until("LOGIN"), k.answer) << k.login;
+    }
+    EXPECT_EQ(first.read_until("LOGGED_OUT"), "LOGGED_OUT 5");
+    first.send_raw("SUBMIT 800 5\nPING still_connected\n");
+    EXPECT_EQ(first.read_until("SUBMIT_"), "SUBMIT_ERR 800 not_logged_in");
+    EXPECT_EQ(first.read_until("PONG"), "PONG still_connected");
+    second.send_raw("SUBMIT 800 9\n");
+    EXPECT_EQ(second.read_until("SUBMIT_"), "SUBMIT_OK 800 9");
+
+    // A name logged in without a key keeps today's rule: a second login of it gets 5.
+    RawConn third = greeted(svc.port()), fourth = greeted(svc.port());
+    third.send_raw("LOGIN 222222Lee\n");
+    ASSERT_EQ(third.read_until("LOGIN"), "LOGIN 0");
+    fourth.send_raw("LOGIN 222222Lee Lee-secret_0123456789\n");
+    EXPECT_EQ(fourth.read_until("LOGIN"), "LOGIN 5");
+
+    // The binding survives a restart, and the key is neither logged nor stored in the clear.
+    svc.stop();
+    EXPECT_EQ(svc.log_text().find(key), std::string::npos);
+    EXPECT_EQ(file_bytes(dir.file("scores.db")).find(key), std::string::npos);
+    ASSERT_TRUE(svc.start());
+    RawConn later = greeted(svc.port());
+    later.send_raw("LOGIN 111111Kay\nLOGIN 111111Kay " + key + "\n");
+    EXPECT_EQ(later.read_until("LOGIN"), "LOGIN 1");
+    EXPECT_EQ(later.read_until("LOGIN"), "LOGIN 0");
+}
+
+TEST(OnlineService, ADatabaseOfTheFirstReleasesOpensKeepsItsScoresAndTakesKeys) {
+    TempDir dir;
+    ASSERT_TRUE(write_first_release_database(dir.file("scores.db"), 50));
+    ServiceProcess svc(dir);
+    ASSERT_TRUE(svc.start());
+    RawConn c = greeted(svc.port());
+    c.send_raw("LOGIN 100007P\n");  // a stored player, never bound: logs in as before
+    EXPECT_EQ(c.read_until("BOARD "), "BOARD 800 50");
+    EXPECT_EQ(c.read_until("LOGIN"), "LOGIN 0");
+    c.send_raw("LOGOUT\nLOGIN 100007P Old-player_0123456789\n");
+    EXPECT_EQ(c.read_until("LOGIN"), "LOGIN 0");
+    RawConn other = greeted(svc.port());
+    other.send_raw("LOGIN 100007P\n");
+    EXPECT_EQ(other.read_until("LOGIN"), "LOGIN 1");
+}
+
+TEST(OnlineService, NewNamesFromOneAddressAreLimitedPerMinute) {
+    TempDir dir;
+    ServiceProcess svc(dir, "new_names_per_minute = 3\n");
+    ASSERT_TRUE(svc.start());
+    struct Case {
+        const char* from;
+        const char* name;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"127.0.0.1", "100001New", "LOGIN 0"}, {"127.0.0.1", "100002New", "LOGIN 0"},
+        {"127.0.0.1", "100003New", "LOGIN 0"}, {"127.0.0.1", "100004New", "LOGIN 4"},  // a fourth new name
+        {"127.0.0.1", "100001New", "LOGIN 0"},  // a known name is no new one
+        {"127.0.0.2", "100005New", "LOGIN 0"},  // another address has its own count
+    };
+    for (const auto& k : cases) {
+        RawConn c = RawConn::to(svc.port(), k.from);
+        c.send_raw(std::string("HELLO flarnwick 1 1\nLOGIN ") + k.name + "\n");
+        EXPECT_EQ(c.read_until("LOGIN"), k.answer) << k.from << " " << k.name;
+        c.send_raw("LOGOUT\n");
+        c.read_until("LOGGED_OUT");
+    }
 }

@@ -146,7 +146,7 @@ TEST(ServiceAttacks, FiveHundredPlayersWhoStopReadingKeepTheServiceSmall) {
     raise_descriptor_limit();
     TempDir dir;
     ASSERT_TRUE(write_first_release_database(dir.file("scores.db"), 1000));
-    ServiceProcess svc(dir, "connections_per_address = 1000\n");
+    ServiceProcess svc(dir, "connections_per_address = 1000\nnew_names_per_minute = 1000\n");
     // Freed memory that the address sanitizer keeps aside would count as resident.
     svc.in_child = [] {
         const char* asan = std::getenv("ASAN_OPTIONS");
