@@ -26,7 +26,8 @@ namespace {
 
 constexpr int kReferenceWidth = 1024, kReferenceHeight = 576;  // the GUI's design shape
 
-// The game on its own rooms, drawn by the offscreen renderer into a window of a given size.
+// The game on its own rooms, drawn by the offscreen renderer into a window that scripted resizes
+// give any size.
 class DrawnGame {
  public:
   DrawnGame() {
@@ -47,7 +48,6 @@ class DrawnGame {
     auto backend = std::make_unique<engine::HeadlessBackend>(
         kReferenceWidth, kReferenceHeight, std::move(canvas),
         std::make_unique<engine::SilentAudio>(nullptr));
-    backend_ = backend.get();
     game = std::make_unique<flarnwick::Flarnwick>(config, rooms, std::move(backend));
     game->set_online(std::make_unique<testing_support::FakeOnline>());
     game->start();
@@ -93,7 +93,6 @@ class DrawnGame {
  private:
   fs::path data_;
   engine::CanvasRenderer* canvas_ = nullptr;
-  engine::HeadlessBackend* backend_ = nullptr;
 };
 
 // Mean colours of a grid of cells over a room rectangle as drawn in the window now.
