@@ -29,6 +29,7 @@ struct Host : services::OnlineHost {
   std::vector<std::string> resource_names() override {
     return {"Main_room", "Coin_snd", "bad name", "Player_obj"};
   }
+  std::string login_key(const std::string&) override { return "Fuzz_key-0123456789abcdefghijkl"; }
 };
 
 int g_port = 0;

@@ -1,6 +1,7 @@
 #include "frontend/online/network_host.hpp"
 
 #include "engine/instance.hpp"
+#include "frontend/online/login_key.hpp"
 #include "game/flarnwick.hpp"
 #include "services/network_online.hpp"
 
@@ -45,9 +46,21 @@ class EngineOnlineHost : public services::OnlineHost {
     }
     return names;
   }
+  // Browser and Windows 8 builds never log in, and keep no key.
+  std::string login_key(const std::string& login_name) override {
+    if (game_.global.html5_enabled != 0 || game_.platform() == engine::Platform::win8) return "";
+    // The key of this name is kept here too, for when the settings file cannot be written.
+    if (login_name != key_name_) {
+      key_name_ = login_name;
+      key_.clear();
+    }
+    key_ = stored_login_key(game_.storage(), key_);
+    return key_;
+  }
 
  private:
   Flarnwick& game_;
+  std::string key_name_, key_;
 };
 }  // namespace
 

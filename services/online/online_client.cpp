@@ -499,7 +499,13 @@ void OnlineClient::login_guest(LoginCompletion completion) {
         local_answers_.push_back(proto::kLoginInvalidName);
         return;
     }
-    queue(proto::line({"LOGIN", login_name_}));
+    std::string key = host_obj_ ? host_obj_->login_key(login_name_) : std::string();
+    if (!key.empty() && !proto::is_login_key(key)) {
+        log("the login key cannot travel; logging in without it");
+        key.clear();
+    }
+    if (key.empty()) queue(proto::line({"LOGIN", login_name_}));
+    else queue(proto::line({"LOGIN", login_name_, key}));
     flush();
     login_outstanding_ = true;
     login_sent_ = Clock::now();

@@ -30,6 +30,12 @@ struct OnlineHost {
     virtual void play_sound(const std::string& sound) = 0;
     virtual void stop_sound(const std::string& sound) = 0;
     virtual std::vector<std::string> resource_names() = 0;
+    // The player's secret that goes with every login under the name; empty
+    // for none (the login is then as a name that was never bound to a key).
+    virtual std::string login_key(const std::string& login_name) {
+        (void)login_name;
+        return {};
+    }
 };
 
 // Bits of the pop-up notice mask (set_notice_mask). The client's pop-ups are
@@ -91,7 +97,8 @@ public:
     int notice_mask() const { return notice_mask_; }
     void set_login_name(const std::string& name) { login_name_ = name; }
 
-    // Guest login under the name set last. The completion is called once per
+    // Guest login under the name set last, with the host's login key for it
+    // (never logged). The completion is called once per
     // login answer, from inside step(): 0 on success, the service's refusal
     // code, or 24 when the connection was found gone as the answer is handled.
     // While not connected this only starts a connection attempt and no answer

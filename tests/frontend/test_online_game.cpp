@@ -16,7 +16,10 @@ using testing_support::TestGame;
 namespace {
 // A game with the networked online layer and its host object, connected to a running service.
 struct OnlineGame {
-  explicit OnlineGame(const std::string& address, const std::string& name = "123456Ann") {
+  // `data`: the data folder (a fresh one when empty), where settings.ini keeps the login key.
+  explicit OnlineGame(const std::string& address, const std::string& name = "123456Ann",
+                      const std::filesystem::path& data = {})
+      : game(options(data)) {
     use_network_online(*game, address);
     game->create<Online_obj>(0, 0);
     game.global().player_name = name;
@@ -36,6 +39,11 @@ struct OnlineGame {
     game->online().set_login_name(game.global().player_name);
     Flarnwick& fw = *game;
     game->online().login_guest([&fw](int result) { Online_login_callback_scr(fw, result); });
+  }
+  static testing_support::TestGameOptions options(const std::filesystem::path& data) {
+    testing_support::TestGameOptions o;
+    o.data_dir = data;
+    return o;
   }
   bool messaged(const std::string& text) const { return game.logged("message: " + text); }
   double board_score_of(const std::string& name) {
@@ -79,22 +87,33 @@ TEST(OnlineGame, FirstLoginSubmitsZeroAndBestScoresReachTheBoard) {
   EXPECT_TRUE(player.frames_until([&] { return player.board_score_of("123456Ann") == 2000; }));
 }
 
-TEST(OnlineGame, RefusedLoginsShowTheirTexts) {
+TEST(OnlineGame, ANameIsItsPlayersOwnAndRefusedLoginsShowTheirTexts) {
   online_test::TempDir dir;
   online_test::ServiceProcess service(dir);
   ASSERT_TRUE(service.start());
   OnlineGame first(service.address());
-  OnlineGame second(service.address());
+  OnlineGame other(service.address());  // the same name, another game's key
   ASSERT_TRUE(first.frames_until([&] { return first.game->online().connected(); }));
-  ASSERT_TRUE(second.frames_until([&] { return second.game->online().connected(); }));
+  ASSERT_TRUE(other.frames_until([&] { return other.game->online().connected(); }));
   first.login();
   ASSERT_TRUE(first.frames_until([&] { return first.game->online().logged_in(); }));
 
-  second.login();  // the same name on another connection
-  EXPECT_TRUE(second.frames_until([&] { return second.messaged("You can't login twice with the same name!"); }));
+  other.login();
+  EXPECT_TRUE(other.frames_until([&] { return other.messaged("Wrong password!"); }));
+  EXPECT_TRUE(first.game->online().logged_in());
 
-  first.login();  // this connection is logged in already
-  EXPECT_TRUE(first.frames_until([&] { return first.messaged("You're already logged in!"); }));
+  // The same player on another machine, with a copy of the settings, takes the name over.
+  std::filesystem::path copy = dir.file("second-machine");
+  std::filesystem::create_directories(copy);
+  std::filesystem::copy_file(first.game.data_dir() / "settings.ini", copy / "settings.ini");
+  OnlineGame moved(service.address(), "123456Ann", copy);
+  ASSERT_TRUE(moved.frames_until([&] { return moved.game->online().connected(); }));
+  moved.login();
+  EXPECT_TRUE(moved.frames_until([&] { return moved.game.logged("Login OK!"); }));
+  EXPECT_TRUE(first.frames_until([&] { return !first.game->online().logged_in(); }));
+
+  moved.login();  // this connection is logged in already
+  EXPECT_TRUE(moved.frames_until([&] { return moved.messaged("You're already logged in!"); }));
 }
 
 TEST(OnlineGame, TheCompletionIgnoresLoginsOnBrowserAndWindows8Builds) {

@@ -323,3 +323,40 @@ TEST(OnlineClientAgainstScriptedService, LoggingOutEndsALoginThatAwaitsItsAnswer
     EXPECT_TRUE(results.empty());
     EXPECT_FALSE(c.client.logged_in());
 }
+
+TEST(OnlineClientAgainstScriptedService, LoginsCarryTheHostsKeyWhenItCanTravelAndNeverLogIt) {
+    struct Case {
+        std::string key;
+        std::string sent;
+    };
+    const std::string good = "Abcdefgh_-0123456789ABCDEFGHijkl";
+    const Case cases[] = {
+        {good, "LOGIN 123456Ann " + good},
+        {"", "LOGIN 123456Ann"},
+        {"short", "LOGIN 123456Ann"},
+        {"with space in it, long enough", "LOGIN 123456Ann"},
+    };
+    for (const Case& k : cases) {
+        scripted::Connected c;
+        ASSERT_TRUE(c.ok);
+        c.host.key = k.key;
+        c.client.set_login_name("123456Ann");
+        c.client.login_guest([](int) {});
+        EXPECT_EQ(c.service.next_line(c.pump, "LOGIN "), k.sent) << k.key;
+        if (k.key.empty()) continue;
+        for (const auto& line : c.host.logs) EXPECT_EQ(line.find(k.key), std::string::npos) << line;
+    }
+}
+
+TEST(OnlineClientAgainstScriptedService, ALoginOfTheNameElsewhereEndsThisOne) {
+    scripted::Connected c;
+    ASSERT_TRUE(c.ok);
+    c.client.set_notice_mask(services::kNoticeAll);
+    std::vector<int> results;
+    ASSERT_TRUE(c.log_in("123456Ann", &results));
+    c.service.send("LOGGED_OUT 5\n");
+    ASSERT_TRUE(scripted::until(c.pump, [&] { return !c.client.logged_in(); }));
+    EXPECT_TRUE(c.client.connected());
+    EXPECT_EQ(c.client.entry_count(800), 0);
+    EXPECT_EQ(c.host.messages, std::vector<std::string>{"You can't login twice with the same name!"});
+}

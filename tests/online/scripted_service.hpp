@@ -24,9 +24,10 @@ namespace scripted {
 
 using Pump = std::function<void()>;
 
-// Records what the client asks of the game.
+// Records what the client asks of the game; hands out a fixed login key.
 struct Host : services::OnlineHost {
   std::vector<std::string> messages, logs, rooms, played;
+  std::string key;
 
   void show_message(const std::string& t) override { messages.push_back(t); }
   void fatal_error(const std::string& t) override { messages.push_back("fatal: " + t); }
@@ -36,6 +37,7 @@ struct Host : services::OnlineHost {
   void play_sound(const std::string& s) override { played.push_back(s); }
   void stop_sound(const std::string&) override {}
   std::vector<std::string> resource_names() override { return {}; }
+  std::string login_key(const std::string&) override { return key; }
 
   bool logged(const std::string& part) const {
     for (const auto& l : logs)
