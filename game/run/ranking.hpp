@@ -18,8 +18,8 @@ std::string own_entry_name(const std::string& player_name);
 // The own rank: the own entry's position plus 1; the entry count when the name is absent; 1 while
 // the leaderboard is not defined (the client answers position 0 then).
 int own_rank(const services::Online& online, const std::string& player_name);
-// The own rank as the top-10 panel and the leaderboard screen show it: as own_rank where the name is
-// on the board; one past the last entry where it is not, so that the player is never shown at a
+// The own rank as the top-10 panel and the leaderboard screen show it: as own_rank where the name
+// is on the board; one past the last entry where it is not, so that the player is never shown at a
 // rank that another player's entry holds.
 int own_board_rank(const services::Online& online, const std::string& player_name);
 

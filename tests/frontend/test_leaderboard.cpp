@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "game/run/ranking.hpp"
 #include "frontend/controls/highscore_panel.hpp"
 #include "frontend/screens/leaderboard.hpp"
+#include "game/run/ranking.hpp"
 #include "support/fake_online.hpp"
 #include "support/game_fixture.hpp"
 
@@ -97,7 +97,7 @@ TEST(LeaderboardScreen, ColumnsAndTheOwnRankWindow) {
     int first_window_rank, first_window_slot, window_count;
   };
   const Case cases[] = {
-      {12, 0, 12, 0, 7, 1, 6},     // absent from 12: own rank 13, ranks 7..12, slot 7 empty
+      {12, 0, 12, 0, 7, 1, 6},      // absent from 12: own rank 13, ranks 7..12, slot 7 empty
       {40, 20, 15, 15, 14, 1, 15},  // ranks 14..28, 20 in slot 7
       {5, 1, 5, 0, 1, 7, 5},        // slots 1-6 empty
       {5, 3, 5, 0, 1, 5, 5},        // slots 1-4 empty
@@ -116,7 +116,8 @@ TEST(LeaderboardScreen, ColumnsAndTheOwnRankWindow) {
     EXPECT_EQ(window[0].second.substr(0, window[0].second.find('.')),
               std::to_string(c.first_window_rank));
     EXPECT_DOUBLE_EQ(window[0].first, 38 + 20 * c.first_window_slot);
-    bool band_row = std::any_of(window.begin(), window.end(), [](const auto& r) { return r.first == 178; });
+    bool band_row =
+        std::any_of(window.begin(), window.end(), [](const auto& r) { return r.first == 178; });
     EXPECT_EQ(band_row, c.own != 0) << c.entries << "/" << c.own;
     EXPECT_EQ(screen.gradients(), 2);
   }
@@ -181,7 +182,8 @@ TEST(HighscorePanel, TheOwnLineShowsTheOwnRankOrOnePastTheBoard) {
     game.frames(1);
     const engine::DrawCall* line = nullptr;
     for (const auto& call : game->draw_record()) {
-      if (call.kind == engine::DrawCall::Kind::text && call.y == 192 + 124 && call.x == 832 - 128) line = &call;
+      if (call.kind == engine::DrawCall::Kind::text && call.y == 192 + 124 && call.x == 832 - 128)
+        line = &call;
     }
     ASSERT_NE(line, nullptr) << c.line;
     EXPECT_EQ(line->text, c.line);

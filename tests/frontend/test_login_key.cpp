@@ -81,7 +81,8 @@ TEST(LoginKey, IsMadeAtTheFirstLoginStoredBesideTheNameAndSentWithEveryLogin) {
 
   // The refusals of a bound name show the client's texts, as every other refusal does.
   first.service.send("LOGIN 3\n");
-  ASSERT_TRUE(scripted::until(first.frame, [&] { return first.game.logged("message: Wrong password!"); }));
+  ASSERT_TRUE(
+      scripted::until(first.frame, [&] { return first.game.logged("message: Wrong password!"); }));
   EXPECT_EQ(first.login(), (std::vector<std::string>{"LOGIN", "123456Ann", key}));
   first.service.send("LOGIN 1\n");
   ASSERT_TRUE(scripted::until(first.frame, [&] {
@@ -107,8 +108,9 @@ TEST(LoginKey, OnlyOneIsMadeWhenTheSettingsCannotBeWritten) {
 }
 
 TEST(LoginKey, EveryWriterOfTheSettingsKeepsItAndTheResetDeletesIt) {
-  const std::string named = "[gamedata]\nplayer_name=\"123456Ann\"\nplayer_name_x=\"123456\"\nlogin_key=\"" +
-                            kKey + "\"\nhigh_score=10\n";
+  const std::string named =
+      "[gamedata]\nplayer_name=\"123456Ann\"\nplayer_name_x=\"123456\"\nlogin_key=\"" + kKey +
+      "\"\nhigh_score=10\n";
   struct Case {
     const char* path;
     bool name_stored;
@@ -121,22 +123,28 @@ TEST(LoginKey, EveryWriterOfTheSettingsKeepsItAndTheResetDeletesIt) {
          game.global().level_has_started = 1;
          game.global().player_score = 500;
          On_Level_End_scr(*game);
-         EXPECT_EQ(engine::IniFile(game->storage(), "settings.ini").read_real("gamedata", "high_score", -1), 500);
+         EXPECT_EQ(engine::IniFile(game->storage(), "settings.ini")
+                       .read_real("gamedata", "high_score", -1),
+                   500);
        },
        true},
       {"an option", true,
        [](TestGame& game) {
          game->create<Button_Music_obj>(512, 384)->on_timer_0();
-         EXPECT_EQ(engine::IniFile(game->storage(), "settings.ini").read_real("gamedata", "music_enabled", -1),
+         EXPECT_EQ(engine::IniFile(game->storage(), "settings.ini")
+                       .read_real("gamedata", "music_enabled", -1),
                    0);
        },
        true},
       {"name entry", false,
        [](TestGame& game) {
-         ASSERT_TRUE(startup_testing::run_until(game, [&] { return startup_testing::dialog_open(game); }));
+         ASSERT_TRUE(
+             startup_testing::run_until(game, [&] { return startup_testing::dialog_open(game); }));
          game.dialog_ok("Bea");
-         ASSERT_TRUE(startup_testing::run_until(game, [&] { return game->room_name() == "Main_room"; }));
-         EXPECT_NE(engine::IniFile(game->storage(), "settings.ini").read_string("gamedata", "player_name", ""),
+         ASSERT_TRUE(
+             startup_testing::run_until(game, [&] { return game->room_name() == "Main_room"; }));
+         EXPECT_NE(engine::IniFile(game->storage(), "settings.ini")
+                       .read_string("gamedata", "player_name", ""),
                    "NoNameSet");
        },
        true},

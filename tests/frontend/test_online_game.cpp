@@ -146,8 +146,9 @@ TEST(OnlineGame, ServiceCommandsToTheRoomsThatBuildThePersistentObjectsAreRefuse
   ASSERT_TRUE(service.welcome(frame, [&] { return game->online().connected(); }));
   ASSERT_EQ(game->room_name(), "Startup_room");
 
-  service.send("CMD ROOM Begin_room\nCMD ROOM Begin_room\nCMD ROOM Begin_room\nCMD ROOM Startup_room\n"
-               "CMD RESTART\nCMD ROOM No_such_room\n");
+  service.send(
+      "CMD ROOM Begin_room\nCMD ROOM Begin_room\nCMD ROOM Begin_room\nCMD ROOM Startup_room\n"
+      "CMD RESTART\nCMD ROOM No_such_room\n");
   game.frames(10);
   service.send("CMD ROOM Help_Room\n");
   ASSERT_TRUE(scripted::until(frame, [&] { return game->room_name() == "Help_Room"; }));
@@ -160,8 +161,11 @@ TEST(OnlineGame, ServiceCommandsToTheRoomsThatBuildThePersistentObjectsAreRefuse
   };
   EXPECT_EQ(count("Online_obj"), 1);
   EXPECT_EQ(count("Controller_Main_obj"), 1);
-  EXPECT_TRUE(game.logged("online: not going to room Begin_room: it builds the game's persistent objects"));
-  EXPECT_TRUE(game.logged("online: not going to room Startup_room: it builds the game's persistent objects"));
-  EXPECT_TRUE(game.logged("online: not restarting room Startup_room: it builds the game's persistent objects"));
+  EXPECT_TRUE(
+      game.logged("online: not going to room Begin_room: it builds the game's persistent objects"));
+  EXPECT_TRUE(game.logged(
+      "online: not going to room Startup_room: it builds the game's persistent objects"));
+  EXPECT_TRUE(game.logged(
+      "online: not restarting room Startup_room: it builds the game's persistent objects"));
   EXPECT_TRUE(game.logged("no room named No_such_room"));
 }
