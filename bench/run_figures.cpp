@@ -94,6 +94,9 @@ int main(int argc, char** argv) {
   write_settings(dir / "data");
   {
     std::ofstream(dir / "session.txt") << session_script(std::max(frames, drawn));
+    // The drawn session ends itself: a headless run with no frame count, a draw dump at its end and
+    // a screenshot draws every frame with the renderer, as a window would.
+    std::ofstream(dir / "drawn.txt") << session_script(drawn) << drawn << " quit\n";
   }
   std::vector<std::string> common = {game, "--headless", "--seed", "7", "--data-dir",
                                      (dir / "data").string(), "--log", (dir / "log.txt").string(),
@@ -117,7 +120,8 @@ int main(int argc, char** argv) {
   sim_args.insert(sim_args.end(), {"--frames", std::to_string(frames)});
   Outcome sim = run(sim_args);
   auto drawn_args = common;
-  drawn_args.insert(drawn_args.end(), {"--frames", std::to_string(drawn), "--screenshot-at",
+  drawn_args.back() = (dir / "drawn.txt").string();  // the --input script
+  drawn_args.insert(drawn_args.end(), {"--dump-draws", (dir / "draws.json").string(), "--screenshot-at",
                                        std::to_string(drawn) + ":" + (dir / "last.png").string()});
   Outcome whole = run(drawn_args);
   if (sim.status != 0 || whole.status != 0) {

@@ -171,7 +171,8 @@ void WindowBackend::settle_size(Game& game) {
   if (fullscreen_) {
     SDL_SetWindowFullscreen(window_, 0);
     fullscreen_ = false;
-    game.log("the window system did not make the window fullscreen; it stays windowed");
+    game.log("the window system did not make the window fullscreen; it stays windowed",
+             LogLevel::warning);
   }
   SDL_SetWindowSize(window_, width_, height_);
   update_size(&game);
@@ -295,7 +296,7 @@ double WindowBackend::display_dpi_y() const {
 void WindowBackend::set_fullscreen(Game& game, bool on) {
   if (on == fullscreen_) return;
   if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
-    game.log(std::string("cannot switch fullscreen: ") + SDL_GetError());
+    game.log(std::string("cannot switch fullscreen: ") + SDL_GetError(), LogLevel::warning);
     return;
   }
   fullscreen_ = on;

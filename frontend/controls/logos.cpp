@@ -20,7 +20,7 @@ void BRL_Logo_obj::on_create() {
 void BRL_Logo_obj::on_user_event_0() {
   const std::string& url = fw().settings().maker_url;
   if (!is_web_address(url)) {
-    game().log("the maker's address is not a web address: " + url);
+    game().log("the maker's address is not a web address: " + url, engine::LogLevel::warning);
     return;
   }
   game().open_url(url);

@@ -77,7 +77,7 @@ void Controller_Main_obj::on_key_press(int key) {
   auto name = engine::number_text(double(game().random().irandom_range(0, 9999))) +
               "_Flarnwick_Screenshot.png";
   if (!game().save_screenshot((folder / name).string())) {
-    game().log("screenshot: could not save " + (folder / name).string());
+    game().log("screenshot: could not save " + (folder / name).string(), engine::LogLevel::warning);
   }
 }
 

@@ -122,7 +122,7 @@ void On_Level_End_scr(Flarnwick& game) {
   if (controller) {
     controller->set_timer(2, game.room_speed() / 2);
   } else {
-    game.log("run end: no level controller to bring the controls back");
+    game.log("run end: no level controller to bring the controls back", engine::LogLevel::warning);
   }
 }
 
