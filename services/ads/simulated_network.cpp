@@ -123,7 +123,9 @@ void SimulatedAdvertising::draw(engine::Game& game) {
           engine::make_colour(90, 70, 20));
   }
   if (slot_at_) {
-    engine::Rect r{slot_at_->first, slot_at_->second, 300, 250};
+    // The slot is placed in GUI pixels, and the GUI layer lies on the view's place in the window.
+    engine::Rect port = game.view_port();
+    engine::Rect r{port.x + slot_at_->first, port.y + slot_at_->second, 300, 250};
     box(r, engine::make_colour(235, 240, 255), engine::make_colour(60, 80, 140));
     label(r.x + r.w / 2, r.y + r.h / 2, "Advertisement#(app slot)", 0.5,
           engine::make_colour(40, 60, 120));

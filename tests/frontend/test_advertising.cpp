@@ -83,3 +83,25 @@ TEST(SimulatedAdvertising, NothingShowsOnDesktopAndTheSlotOnlyInTheWindows8App) 
   win8.game->ads().slot_enable(0, 470, 0);
   EXPECT_TRUE(win8.network->slot_shown());
 }
+
+// The app slot is placed in GUI pixels; the GUI layer sits on the view's place in the window, so
+// the slot is drawn there too, whatever the window's shape.
+TEST(SimulatedAdvertising, TheAppSlotIsDrawnWhereTheGuiLayerPutsIt) {
+  AdGame win8(engine::Platform::win8);
+  win8.game.backend().resize_window(*win8.game, 1920, 1080);  // wider than the test room's 4:3 view
+  win8.game.frames(1);
+  engine::Rect port = win8.game->view_port();
+  ASSERT_GT(port.x, 0);
+  win8.game->ads().slot_enable(0, win8.game->gui_height() - 250, 0);
+  win8.game.frames(1);
+  bool drawn = false;
+  for (const auto& c : win8.game->draw_record()) {
+    if (c.layer == engine::Layer::overlay && c.kind == engine::DrawCall::Kind::rectangle &&
+        !c.outline) {
+      drawn = true;
+      EXPECT_DOUBLE_EQ(c.x, port.x);
+      EXPECT_DOUBLE_EQ(c.y, port.y + port.h - 250);
+    }
+  }
+  EXPECT_TRUE(drawn);
+}
