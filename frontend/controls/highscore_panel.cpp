@@ -70,7 +70,7 @@ void Button_Highscore_obj::on_draw() {
   text(0, 101, "YOUR RANK", 0.42);
   line(-96, 89, 96, 89);
   g.set_halign(engine::HAlign::left);
-  text(-128, 124, std::to_string(own_board_rank(online, name)) + ". " + own_shown_name(name), 0.42);
+  text(-128, 124, std::to_string(own_rank(online, name)) + ". " + own_shown_name(name), 0.42);
   g.set_halign(engine::HAlign::right);
   text(128, 124, best, 0.42);
 }

@@ -70,7 +70,7 @@ void Leaderboard_obj::on_draw_gui() {
   int count = online.entry_count(kLeaderboard);
   for (int k = 1; k <= std::min(count, 15); ++k) row(kFirst, 38 + 20 * k, k);
   for (int k = 16; k <= std::min(count, 30); ++k) row(kSecond, 38 + 20 * (k - 15), k);
-  int own = own_board_rank(online, global().player_name);
+  int own = own_rank(online, global().player_name);
   for (int rank = own - 6, slot = 1; rank <= std::min(count, own + 8); ++rank, ++slot) {
     if (rank >= 1) row(kWindow, 38 + 20 * slot, rank);
   }

@@ -27,11 +27,6 @@ std::string own_entry_name(const std::string& player_name) { return "Guest_" + p
 
 int own_rank(const services::Online& online, const std::string& player_name) {
   int position = online.position_of(kLeaderboard, own_entry_name(player_name));
-  return position == -1 ? online.entry_count(kLeaderboard) : position + 1;
-}
-
-int own_board_rank(const services::Online& online, const std::string& player_name) {
-  int position = online.position_of(kLeaderboard, own_entry_name(player_name));
   return position == -1 ? online.entry_count(kLeaderboard) + 1 : position + 1;
 }
 

@@ -15,12 +15,10 @@ std::string shown_entry_name(const std::string& entry_name);
 std::string own_shown_name(const std::string& player_name);
 // The own entry name on the leaderboard: "Guest_" and the whole player name.
 std::string own_entry_name(const std::string& player_name);
-// The own rank: the own entry's position plus 1; the entry count when the name is absent; 1 while
-// the leaderboard is not defined (the client answers position 0 then).
+// The own rank, as the game-over panel, the top-10 panel and the leaderboard screen show it: the
+// own entry's position plus 1; one past the last entry when the name is absent, so that the player
+// is never shown at a rank that another player's entry holds; 1 while the leaderboard is not
+// defined (the client answers position 0 then).
 int own_rank(const services::Online& online, const std::string& player_name);
-// The own rank as the top-10 panel and the leaderboard screen show it: as own_rank where the name
-// is on the board; one past the last entry where it is not, so that the player is never shown at a
-// rank that another player's entry holds.
-int own_board_rank(const services::Online& online, const std::string& player_name);
 
 }  // namespace flarnwick

@@ -243,7 +243,7 @@ TEST(GameOverPanel, TheRankingLinesFollowTheBuildAndTheLogin) {
   const std::vector<Case> cases{
       {"(a) Windows 8 app", engine::Platform::win8, true, nullptr, "Your high score : 2000"},
       {"(b) logged in, name absent of 57", engine::Platform::android, true, "YOUR ONLINE RANKING",
-       "57. Ann  -  2000"},
+       "58. Ann  -  2000"},
       {"(c) logged out", engine::Platform::desktop, false, "ONLINE RANKING NOT AVAILABLE",
        "Your high score : 2000"},
   };

@@ -67,27 +67,17 @@ TEST(Ranking, ShownNamesDropGuestAndTheSixDigits) {
   EXPECT_EQ(flarnwick::own_shown_name("654321Guest_Ann"), "Guest_Ann");
 }
 
-TEST(Ranking, OwnRankIsPositionPlusOneOrTheCountWhenAbsentOrOneWhenUndefined) {
-  FakeOnline online;
-  online.fill(7);
-  EXPECT_EQ(flarnwick::own_rank(online, "123456Ann"), 7);  // absent: the last rank
-  online.entries[2].first = "Guest_123456Ann";
-  EXPECT_EQ(flarnwick::own_rank(online, "123456Ann"), 3);
-  EXPECT_EQ(flarnwick::own_rank(online, "123456ann"), 7);  // exact, case included
-  online.board_defined = false;
-  EXPECT_EQ(flarnwick::own_rank(online, "123456Ann"), 1);
-}
-
-TEST(Ranking, TheViewsShowAPlayerOffTheBoardBeyondItsLastEntry) {
+TEST(Ranking, OwnRankIsPositionPlusOneOrBeyondTheBoardWhenAbsentOrOneWhenUndefined) {
   FakeOnline online;
   online.fill(10);
-  EXPECT_EQ(flarnwick::own_board_rank(online, "123456Ann"), 11);  // absent: beyond the board
+  EXPECT_EQ(flarnwick::own_rank(online, "123456Ann"), 11);  // absent: beyond the board
   online.entries[3].first = "Guest_123456Ann";
-  EXPECT_EQ(flarnwick::own_board_rank(online, "123456Ann"), 4);
+  EXPECT_EQ(flarnwick::own_rank(online, "123456Ann"), 4);
+  EXPECT_EQ(flarnwick::own_rank(online, "123456ann"), 11);  // exact, case included
   online.entries.clear();
-  EXPECT_EQ(flarnwick::own_board_rank(online, "123456Ann"), 1);
+  EXPECT_EQ(flarnwick::own_rank(online, "123456Ann"), 1);
   online.board_defined = false;
-  EXPECT_EQ(flarnwick::own_board_rank(online, "123456Ann"), 1);
+  EXPECT_EQ(flarnwick::own_rank(online, "123456Ann"), 1);
 }
 
 TEST(LeaderboardScreen, ColumnsAndTheOwnRankWindow) {
