@@ -22,6 +22,7 @@ class EngineOnlineHost : public services::OnlineHost {
   void show_message(const std::string& text) override { game_.show_message(text); }
   void fatal_error(const std::string& text) override { game_.fatal_error(text); }
   void debug_log(const std::string& line) override { game_.log(line); }
+  void warning(const std::string& line) override { game_.log(line, engine::LogLevel::warning); }
   void goto_room(const std::string& room) override {
     if (builds_persistent_objects(room)) {
       game_.log("online: not going to room " + room + ": it builds the game's persistent objects");

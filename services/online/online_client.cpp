@@ -92,6 +92,10 @@ void OnlineClient::log(const std::string& text) {
     if (host_obj_) host_obj_->debug_log("online: " + text);
 }
 
+void OnlineClient::warn(const std::string& text) {
+    if (host_obj_) host_obj_->warning("online: " + text);
+}
+
 void OnlineClient::notice(int bit, const std::string& text) {
     if ((notice_mask_ & bit) && host_obj_) host_obj_->show_message(text);
 }
@@ -393,14 +397,14 @@ void OnlineClient::handle(const std::string& text) {
             return;
         }
         if (v == "ERR") {
-            log("the service refused the connection: " + text.substr(4 < text.size() ? 4 : text.size()));
+            warn("the service refused the connection: " + text.substr(4 < text.size() ? 4 : text.size()));
             return;
         }
         return malformed();
     }
 
     if (v == "ERR") {
-        log("the service reported an error: " + text.substr(4 < text.size() ? 4 : text.size()));
+        warn("the service reported an error: " + text.substr(4 < text.size() ? 4 : text.size()));
     } else if (v == "PONG" && t.size() == 2 && num(1)) {
         auto it = pings_.find(static_cast<std::uint64_t>(*num(1)));
         if (it != pings_.end()) {
@@ -452,7 +456,7 @@ void OnlineClient::handle(const std::string& text) {
         if (t[2] == "undefined") {
             if (host_obj_) host_obj_->show_message(kNoBoardText);
         } else {
-            log("submission to board " + std::string(t[1]) + " refused: " + std::string(t[2]));
+            warn("submission to board " + std::string(t[1]) + " refused: " + std::string(t[2]));
         }
     } else if (v == "CMD" && t.size() == 3 && t[1] == "ROOM" && proto::is_resource_name(t[2])) {
         if (host_obj_) host_obj_->goto_room(std::string(t[2]));
@@ -533,7 +537,7 @@ void OnlineClient::submit(int leaderboard, std::int64_t score) {
         return;
     }
     if (score < 0 || score > proto::kMaxScore) {
-        log("score not submitted: out of range");
+        warn("score not submitted: out of range");
         return;
     }
     queue(proto::line({"SUBMIT", std::to_string(leaderboard), std::to_string(score)}));

@@ -25,6 +25,9 @@ struct OnlineHost {
     virtual void show_message(const std::string& text) = 0;
     virtual void fatal_error(const std::string& text) = 0;
     virtual void debug_log(const std::string& line) = 0;
+    // Something went wrong with the service and the game goes on; a debug line unless the game
+    // shows warnings apart.
+    virtual void warning(const std::string& line) { debug_log(line); }
     virtual void goto_room(const std::string& room) = 0;
     virtual void restart_room() = 0;
     virtual void play_sound(const std::string& sound) = 0;
@@ -177,6 +180,7 @@ private:
     void end_session();
     void notice(int bit, const std::string& text);
     void log(const std::string& text);
+    void warn(const std::string& text);
 
     OnlineHost* host_obj_ = nullptr;
     bool initialised_ = false;

@@ -179,6 +179,33 @@ TEST(ScoresProtocolNumbers, ParseWholeNumbersOnly) {
         EXPECT_FALSE(services::proto::parse_int(bad)) << bad;
 }
 
+// What goes wrong with the service reaches the game as a warning; the everyday traffic does not.
+TEST(OnlineClientWarnings, RefusalsAndServiceErrorsAreWarnings) {
+    struct Case {
+        const char* sent;
+        const char* warning;  // nullptr: none
+    };
+    const Case cases[] = {
+        {"SUBMIT_ERR 800 storage\n", "online: submission to board 800 refused: storage"},
+        {"ERR shutting_down\n", "online: the service reported an error: shutting_down"},
+        {"PONG 1\n", nullptr},
+    };
+    for (const Case& k : cases) {
+        scripted::Connected c;
+        ASSERT_TRUE(c.ok);
+        ASSERT_TRUE(c.log_in("123456Ann", nullptr));
+        c.service.send(k.sent);
+        c.service.send("CMD PLAY Marker_snd\n");
+        scripted::until(c.pump, [&] { return !c.host.played.empty() || !c.client.connected(); });
+        for (int s = 0; s < 10; ++s) c.client.step();
+        if (k.warning) {
+            EXPECT_EQ(c.host.warnings, std::vector<std::string>{k.warning}) << k.sent;
+        } else {
+            EXPECT_TRUE(c.host.warnings.empty()) << k.sent;
+        }
+    }
+}
+
 TEST(OnlineClientFlood, AStepTakesInABoundedShareAndTheRestWaitsForTheNextSteps) {
     scripted::Connected c;
     ASSERT_TRUE(c.ok);

@@ -26,12 +26,13 @@ using Pump = std::function<void()>;
 
 // Records what the client asks of the game; hands out a fixed login key.
 struct Host : services::OnlineHost {
-  std::vector<std::string> messages, logs, rooms, played;
+  std::vector<std::string> messages, logs, warnings, rooms, played;
   std::string key;
 
   void show_message(const std::string& t) override { messages.push_back(t); }
   void fatal_error(const std::string& t) override { messages.push_back("fatal: " + t); }
   void debug_log(const std::string& l) override { logs.push_back(l); }
+  void warning(const std::string& l) override { warnings.push_back(l); }
   void goto_room(const std::string& r) override { rooms.push_back(r); }
   void restart_room() override { rooms.push_back("(restart)"); }
   void play_sound(const std::string& s) override { played.push_back(s); }
