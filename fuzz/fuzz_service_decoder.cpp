@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
@@ -45,14 +46,28 @@ int start_service() {
   return service.bound_port();
 }
 
+// libFuzzer's timeout alarm interrupts a blocking call now and then: an interrupted call is made
+// again, so that only the service's own silence counts as a hang.
 bool send_all(int fd, const std::string& bytes) {
   std::size_t sent = 0;
   while (sent < bytes.size()) {
     ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     sent += std::size_t(n);
   }
   return true;
+}
+
+// Connects to the service; an interrupted connect goes on in the background and is waited for.
+bool connect_to(int fd, const sockaddr_in& addr) {
+  for (;;) {
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0) return true;
+    if (errno == EISCONN) return true;
+    if (errno != EINTR && errno != EALREADY) return false;
+    pollfd p{fd, POLLOUT, 0};
+    ::poll(&p, 1, 1000);
+  }
 }
 
 }  // namespace
@@ -65,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   addr.sin_family = AF_INET;
   addr.sin_port = htons(std::uint16_t(port));
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) std::abort();
+  if (fd < 0 || !connect_to(fd, addr)) std::abort();
 
   std::string bytes;
   if (size > 0 && data[0] % 2 == 0) {
@@ -81,11 +96,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   char buffer[4096];
   for (;;) {
     pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, 30000) <= 0) {
+    int ready = ::poll(&p, 1, 30000);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) {
       std::fprintf(stderr, "the service stopped answering\n");
       std::abort();
     }
     ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     got.append(buffer, std::size_t(n));
     if (got.find("PONG fuzz_end\n") != std::string::npos) break;
