@@ -53,7 +53,7 @@ class BenchGame {
     config.seed_given = true;
     config.data_dir = dir_;
     config.asset_dir = FLARNWICK_ASSET_DIR;
-    config.log = [](const std::string&) {};
+    config.log = [](const std::string&, engine::LogLevel) {};
     auto probe = std::make_shared<engine::Assets>(FLARNWICK_ASSET_DIR);
     auto audio = std::make_unique<engine::SilentAudio>(
         [probe](const std::string& s) { return probe->sound_seconds(s); });

@@ -101,11 +101,7 @@ const Game::RoomState& Game::current() const { return *rooms_[current_room_]; }
 const RoomDef& Game::room() const { return *current().def; }
 
 void Game::log(const std::string& line, LogLevel level) const {
-  if (config_.log_with_level) {
-    config_.log_with_level(level, line);
-  } else if (config_.log) {
-    config_.log(line);
-  }
+  if (config_.log) config_.log(line, level);
 }
 
 std::int64_t Game::micros() const { return clock_ ? clock_() : backend_->micros(); }

@@ -107,9 +107,8 @@ struct GameConfig {
   bool seed_given = false;  // the seed was asked for, even when it is 0
   std::filesystem::path data_dir;
   std::filesystem::path asset_dir;
-  std::function<void(const std::string&)> log;  // the log, every line of it; nullptr discards
-  // Takes the log's lines with their levels instead, when set.
-  std::function<void(LogLevel, const std::string&)> log_with_level;
+  // The log, every line of it with its level; nullptr discards.
+  std::function<void(const std::string&, LogLevel)> log;
   bool record_draws = false;
 };
 

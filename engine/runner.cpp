@@ -320,9 +320,7 @@ std::unique_ptr<Session> Session::open(const Options& options, const GameFactory
   config.data_dir = options.data_dir;
   config.asset_dir = options.asset_dir.empty() ? default_asset_dir(nullptr) : options.asset_dir;
   Session* self = s.get();
-  config.log_with_level = [self](LogLevel level, const std::string& line) {
-    self->log(level, line);
-  };
+  config.log = [self](const std::string& line, LogLevel level) { self->log(level, line); };
   config.record_draws = !options.dump_draws.empty();
 
   std::string error;

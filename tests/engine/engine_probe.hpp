@@ -65,7 +65,7 @@ class ProbeWorld {
     config.data_dir = data_dir.empty() ? dir_ : data_dir;
     config.asset_dir = dir_;  // no manifest: the sprites below are all there is
     config.record_draws = true;
-    config.log = [this](const std::string& line) { log.push_back(line); };
+    config.log = [this](const std::string& line, engine::LogLevel) { log.push_back(line); };
     auto audio = std::make_unique<engine::SilentAudio>([](const std::string&) { return 0.0; });
     auto backend = std::make_unique<engine::HeadlessBackend>(1024, 768, nullptr, std::move(audio));
     game = std::make_unique<ProbeGame>(config, std::move(rooms), std::move(backend));

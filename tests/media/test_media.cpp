@@ -110,7 +110,7 @@ class MediaGame {
     config.asset_dir = assets_.folder();
     config.data_dir = assets_.folder() / "data";
     config.record_draws = true;
-    config.log = [this](const std::string& line) { log.push_back(line); };
+    config.log = [this](const std::string& line, engine::LogLevel) { log.push_back(line); };
     std::string error;
     auto rooms = engine::parse_rooms(
         "room Media_room speed 60 size 1024 768 view 0 0 1024 768 colour " +

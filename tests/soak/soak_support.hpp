@@ -132,7 +132,7 @@ class Game {
     config.seed_given = true;
     config.data_dir = data_dir;
     config.asset_dir = FLARNWICK_ASSET_DIR;
-    config.log = [this](const std::string& line) { log.push_back(line); };
+    config.log = [this](const std::string& line, engine::LogLevel) { log.push_back(line); };
     auto probe = std::make_shared<engine::Assets>(FLARNWICK_ASSET_DIR);
     auto audio = std::make_unique<engine::SilentAudio>(
         [probe](const std::string& s) { return probe->sound_seconds(s); });

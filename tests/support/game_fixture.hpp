@@ -53,7 +53,7 @@ class TestGame {
     config.data_dir = data_dir_;
     config.asset_dir = FLARNWICK_ASSET_DIR;
     config.record_draws = true;
-    config.log = [this](const std::string& line) { log.push_back(line); };
+    config.log = [this](const std::string& line, engine::LogLevel) { log.push_back(line); };
     std::vector<engine::RoomDef> rooms;
     if (options.rooms == "real") {
       std::string error;
