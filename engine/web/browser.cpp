@@ -58,19 +58,13 @@ EM_JS(void, flarnwick_js_mount_storage, (const char* folder_utf8), {
   };
   // The database is opened here, not left to IDBFS: a browser may have no IndexedDB at all, refuse
   // it by throwing, or refuse it later on the request, and each must still let the game start.
-  var idb = null;
-  try {
-    idb = window.indexedDB || null;
-  } catch (e) {
-    inMemory("the browser refuses its storage: " + e);
-    return;
-  }
-  if (!idb) {
-    inMemory("this browser has no storage for pages");
-    return;
-  }
   var req;
   try {
+    var idb = window.indexedDB || null;
+    if (!idb) {
+      inMemory("this browser has no storage for pages");
+      return;
+    }
     req = idb.open(dir, IDBFS.DB_VERSION);
   } catch (e) {
     inMemory("the browser refuses its storage: " + e);
