@@ -536,7 +536,7 @@ void OnlineClient::submit(int leaderboard, std::int64_t score) {
         if (host_obj_) host_obj_->show_message(kNoBoardText);
         return;
     }
-    if (score < 0 || score > proto::kMaxScore) {
+    if (!proto::is_score(score)) {
         warn("score not submitted: out of range");
         return;
     }
