@@ -22,6 +22,11 @@ using testing_support::TestGameOptions;
 namespace {
 const std::string kKey = "Kq3_9-zzAbCdEfGhIjKlMnOpQrStUvWx";
 
+// The settings file as the game's storage reads it.
+engine::IniFile settings(TestGame& game) {
+  return engine::IniFile(game->storage(), "settings.ini");
+}
+
 std::string stored_key(TestGame& game) {
   return engine::IniFile::from_text(file_text(game.data_dir() / "settings.ini"))
       .read_string("gamedata", "login_key", "");
@@ -123,17 +128,13 @@ TEST(LoginKey, EveryWriterOfTheSettingsKeepsItAndTheResetDeletesIt) {
          game.global().level_has_started = 1;
          game.global().player_score = 500;
          On_Level_End_scr(*game);
-         EXPECT_EQ(engine::IniFile(game->storage(), "settings.ini")
-                       .read_real("gamedata", "high_score", -1),
-                   500);
+         EXPECT_EQ(settings(game).read_real("gamedata", "high_score", -1), 500);
        },
        true},
       {"an option", true,
        [](TestGame& game) {
          game->create<Button_Music_obj>(512, 384)->on_timer_0();
-         EXPECT_EQ(engine::IniFile(game->storage(), "settings.ini")
-                       .read_real("gamedata", "music_enabled", -1),
-                   0);
+         EXPECT_EQ(settings(game).read_real("gamedata", "music_enabled", -1), 0);
        },
        true},
       {"name entry", false,
@@ -143,9 +144,7 @@ TEST(LoginKey, EveryWriterOfTheSettingsKeepsItAndTheResetDeletesIt) {
          game.dialog_ok("Bea");
          ASSERT_TRUE(
              startup_testing::run_until(game, [&] { return game->room_name() == "Main_room"; }));
-         EXPECT_NE(engine::IniFile(game->storage(), "settings.ini")
-                       .read_string("gamedata", "player_name", ""),
-                   "NoNameSet");
+         EXPECT_NE(settings(game).read_string("gamedata", "player_name", ""), "NoNameSet");
        },
        true},
       {"the reset", true,
