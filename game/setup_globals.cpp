@@ -2,6 +2,7 @@
 
 #include "engine/storage.hpp"
 #include "game/flarnwick.hpp"
+#include "services/online_api.hpp"
 
 namespace flarnwick {
 
@@ -11,7 +12,7 @@ constexpr double kLevelChannelSeed = 551133;
 // The scores the leaderboard's protocol carries: a stored score beyond them is damage, and one the
 // service refuses could never be beaten.
 constexpr double kLowestScore = 0;
-constexpr double kHighestScore = 999999999999999;
+constexpr double kHighestScore = services::kMaxScore;
 
 // A stored name is six digits and a cleaned name: at most 16 letters, digits and underscores. A
 // hand-edited or damaged value that cannot be one is treated as no name, so the player is asked

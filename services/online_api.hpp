@@ -7,8 +7,16 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
+
+#include "protocol/scores_protocol.hpp"
 
 namespace services {
+
+// The scores a leaderboard carries run from 0 to this.
+inline constexpr double kMaxScore = double(proto::kMaxScore);
+// Whether a login key has the shape that can travel with a login.
+inline bool is_login_key(std::string_view key) { return proto::is_login_key(key); }
 
 class Online {
  public:

@@ -10,7 +10,7 @@
 
 #include "engine/storage.hpp"
 #include "game/setup_globals.hpp"
-#include "protocol/scores_protocol.hpp"
+#include "services/online_api.hpp"
 
 namespace flarnwick {
 
@@ -46,9 +46,9 @@ std::string make_login_key() {
 std::string stored_login_key(const engine::Storage& storage, const std::string& unsaved) {
   engine::IniFile ini(storage, kSettingsFile);
   std::string key = ini.read_string(kSettingsSection, kLoginKeySetting, "");
-  if (services::proto::is_login_key(key)) return key;
+  if (services::is_login_key(key)) return key;
   if (!key.empty()) storage.log("online: the stored login key cannot be used; storing another");
-  key = services::proto::is_login_key(unsaved) ? unsaved : make_login_key();
+  key = services::is_login_key(unsaved) ? unsaved : make_login_key();
   if (key.empty()) {
     storage.log("online: no random source for a login key; logging in without one");
     return key;
