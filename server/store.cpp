@@ -53,10 +53,9 @@ bool Store::commit_batch() {
     return false;
 }
 void Store::rollback() {
-    std::string kept = last_error_;  // the failure that led here is the one to report
+    // Straight to SQLite, not exec(): the failure that led here is the one to report.
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     in_batch_ = false;
-    last_error_ = kept;
 }
 
 sqlite3_stmt* Store::prepare(const char* sql) {
