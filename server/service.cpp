@@ -544,10 +544,9 @@ void Service::login(Conn& c, std::string_view name_view, std::string_view key) {
         log_(older->peer + " logged out " + name + ": logged in with its key on " + c.peer);
         older->player.clear();
         send(*older, proto::line({"LOGGED_OUT", std::to_string(proto::kLoginNameInUse)}));
-    } else if (elsewhere != players_.end()) {
-        players_.erase(elsewhere);  // a stale entry: its connection is gone
     }
-    // Taken now, so that a second login of the name in the same pass gets 5.
+    // Taken now, so that a second login of the name in the same pass gets 5; this replaces
+    // the older login's entry, or a stale one whose connection is gone.
     c.player = name;
     players_[name] = c.id;
     log_(c.peer + " logged in " + name);
