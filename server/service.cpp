@@ -349,11 +349,12 @@ void Service::send(Conn& c, const Chunk& msg) {
     total_queued_ += msg->size();
 }
 
-void Service::defer(Conn& c, Chunk ok, Chunk failed, const std::string& login) {
+void Service::defer(Conn& c, std::string ok, std::string failed, const std::string& login) {
     if (c.dead || c.closing) return;
-    if (!store_.in_batch()) return send(c, ok);  // nothing written waits to commit
+    if (!store_.in_batch()) return send(c, std::move(ok));  // nothing written waits to commit
     c.out.push_back(nullptr);
-    pending_.push_back({c.id, &c.out.back(), std::move(ok), std::move(failed), store_.batch(), login});
+    pending_.push_back({c.id, &c.out.back(), std::make_shared<const std::string>(std::move(ok)),
+                        std::make_shared<const std::string>(std::move(failed)), store_.batch(), login});
 }
 
 // Commits the writes of this pass in one transaction, then lets their answers go: each one
@@ -553,9 +554,7 @@ void Service::login(Conn& c, std::string_view name_view, std::string_view key) {
     std::string welcome;
     for (const Chunk& b : boards) welcome += *b;
     welcome += proto::line({"LOGIN", std::to_string(proto::kLoginOk)});
-    defer(c, std::make_shared<const std::string>(std::move(welcome)),
-          std::make_shared<const std::string>(proto::line({"LOGIN", std::to_string(proto::kLoginCouldNotConnect)})),
-          name);
+    defer(c, std::move(welcome), proto::line({"LOGIN", std::to_string(proto::kLoginCouldNotConnect)}), name);
 }
 
 void Service::handle_line(Conn& c, const std::string& text) {
@@ -596,8 +595,7 @@ void Service::handle_line(Conn& c, const std::string& text) {
             return send(c, proto::line({"SUBMIT_ERR", b, "storage"}));
         }
         if (changed) dirty_.insert(static_cast<int>(*board));
-        defer(c, std::make_shared<const std::string>(proto::line({"SUBMIT_OK", b, std::to_string(best)})),
-              std::make_shared<const std::string>(proto::line({"SUBMIT_ERR", b, "storage"})));
+        defer(c, proto::line({"SUBMIT_OK", b, std::to_string(best)}), proto::line({"SUBMIT_ERR", b, "storage"}));
     } else if (verb == "RES" && t.size() == 2 && proto::is_resource_name(t[1])) {
         if (!c.resources_for || c.player.empty()) return;  // not asked, or asked too long ago
         if (++c.resources_sent > kMaxResourceNames) return;
@@ -669,8 +667,7 @@ void Service::handle_admin(Conn& c, const std::vector<std::string_view>& t) {
             }
         }
         log_(c.peer + " admin: " + (ban ? "banned " : "unbanned ") + name);
-        defer(c, std::make_shared<const std::string>(proto::line({"ADMIN_OK", std::to_string(kicked)})),
-              std::make_shared<const std::string>(proto::line({"ADMIN_ERR", "storage"})));
+        defer(c, proto::line({"ADMIN_OK", std::to_string(kicked)}), proto::line({"ADMIN_ERR", "storage"}));
     } else {
         send(c, proto::line({"ADMIN_ERR", "malformed"}));
     }
