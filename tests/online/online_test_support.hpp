@@ -54,6 +54,52 @@ private:
     std::string path_;
 };
 
+inline std::string file_bytes(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+// Starts the service with `args` (after the executable's name) in a child whose output goes to
+// the file `log`; `in_child` runs in the child just before. The child's pid.
+inline pid_t spawn_service(const std::vector<std::string>& args, const std::string& log,
+                           const std::function<void()>& in_child = {}) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        if (fd >= 0) {
+            dup2(fd, 1);
+            dup2(fd, 2);
+        }
+        if (in_child) in_child();
+        std::vector<std::string> all = {FLARNWICK_SCORES_BIN};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& a : all) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+// Waits up to `bound` for `pid` to exit and kills it after that. Its wait status, or -1 when it
+// had to be killed.
+inline int reap_within(pid_t pid, std::chrono::milliseconds bound) {
+    auto deadline = Clock::now() + bound;
+    int st = 0;
+    while (waitpid(pid, &st, WNOHANG) == 0) {
+        if (Clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &st, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(5ms);
+    }
+    return st;
+}
+
 // The real service, started on a loopback port with its own database.
 class ServiceProcess {
 public:
@@ -71,23 +117,9 @@ public:
         std::string port_file = dir_.file("port");
         std::filesystem::remove(port_file);
         std::string log = dir_.file("service.log");
-        std::vector<std::string> args = {FLARNWICK_SCORES_BIN, "--bind",      "127.0.0.1",  "--port",
-                                         std::to_string(port), "--db",        dir_.file("scores.db"),
-                                         "--config",          cfg,           "--port-file", port_file};
-        pid_ = fork();
-        if (pid_ == 0) {
-            int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-            if (fd >= 0) {
-                dup2(fd, 1);
-                dup2(fd, 2);
-            }
-            if (in_child) in_child();
-            std::vector<char*> argv;
-            for (auto& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
+        pid_ = spawn_service({"--bind", "127.0.0.1", "--port", std::to_string(port), "--db", dir_.file("scores.db"),
+                              "--config", cfg, "--port-file", port_file},
+                             log, in_child);
         auto deadline = Clock::now() + 10s;
         while (Clock::now() < deadline) {
             std::ifstream f(port_file);
@@ -109,16 +141,7 @@ public:
     void stop() {
         if (pid_ <= 0) return;
         kill(pid_, SIGTERM);
-        auto deadline = Clock::now() + 5s;
-        int st = 0;
-        while (waitpid(pid_, &st, WNOHANG) == 0) {
-            if (Clock::now() > deadline) {
-                kill(pid_, SIGKILL);
-                waitpid(pid_, &st, 0);
-                break;
-            }
-            std::this_thread::sleep_for(5ms);
-        }
+        reap_within(pid_, 5s);
         pid_ = -1;
     }
 
@@ -133,12 +156,7 @@ public:
     int port() const { return port_; }
     pid_t pid() const { return pid_; }
     std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
-    std::string log_text() const {
-        std::ifstream f(dir_.file("service.log"));
-        std::stringstream ss;
-        ss << f.rdbuf();
-        return ss.str();
-    }
+    std::string log_text() const { return file_bytes(dir_.file("service.log")); }
     int log_lines() const {
         std::string t = log_text();
         return static_cast<int>(std::count(t.begin(), t.end(), '\n'));
@@ -162,38 +180,10 @@ inline ServiceExit run_service_to_exit(const TempDir& dir, const std::vector<std
                                        std::chrono::milliseconds bound = 5000ms) {
     std::string log = dir.file("exit.log");
     std::filesystem::remove(log);
-    pid_t pid = fork();
-    if (pid == 0) {
-        int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-        if (fd >= 0) {
-            dup2(fd, 1);
-            dup2(fd, 2);
-        }
-        std::vector<std::string> all = {FLARNWICK_SCORES_BIN};
-        all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& a : all) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
+    int st = reap_within(spawn_service(args, log), bound);
     ServiceExit out;
-    auto deadline = Clock::now() + bound;
-    int st = 0;
-    while (waitpid(pid, &st, WNOHANG) == 0) {
-        if (Clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &st, 0);
-            st = -1;
-            break;
-        }
-        std::this_thread::sleep_for(5ms);
-    }
     if (st != -1 && WIFEXITED(st)) out.status = WEXITSTATUS(st);
-    std::ifstream f(log);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    out.output = ss.str();
+    out.output = file_bytes(log);
     return out;
 }
 
@@ -226,13 +216,6 @@ inline bool write_first_release_database(const std::string& db, int players) {
                            " INSERT INTO players SELECT (100000 + x) || 'P', 1700000000, 1700000000, 1 FROM k;"
                            "INSERT INTO scores SELECT 800, 'Guest_' || name, rowid * 7 % 100000 - 7, rowid FROM players;"
                            "COMMIT;");
-}
-
-inline std::string file_bytes(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
 }
 
 // One figure of /proc/PID/io (such as "rchar", the bytes the process has read), or -1.
