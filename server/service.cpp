@@ -337,13 +337,7 @@ void Service::send(Conn& c, std::string msg) { send(c, std::make_shared<const st
 
 void Service::send(Conn& c, const Chunk& msg) {
     if (c.dead || c.closing) return;
-    if (c.queued + msg->size() > kMaxOutBuffer) {
-        log_(c.peer + " dropped: not reading its messages");
-        end_session(c);
-        discard_output(c);
-        c.dead = true;
-        return;
-    }
+    if (c.queued + msg->size() > kMaxOutBuffer) return drop(c, "not reading its messages");
     c.out.push_back(msg);
     c.queued += msg->size();
     total_queued_ += msg->size();
@@ -401,11 +395,17 @@ void Service::limit_queued_bytes() {
     std::sort(behind.begin(), behind.end(), [](Conn* a, Conn* b) { return a->queued > b->queued; });
     for (Conn* c : behind) {
         if (total_queued_ <= limit) break;
-        log_(c->peer + " dropped: furthest behind while messages waiting passed max_queued_mb");
-        end_session(*c);
-        discard_output(*c);
-        c->dead = true;
+        drop(*c, "furthest behind while messages waiting passed max_queued_mb");
     }
+}
+
+// Drops a connection that is too far behind: what waits for it is freed at once, and it is
+// closed at the end of the pass without a goodbye.
+void Service::drop(Conn& c, const std::string& why) {
+    log_(c.peer + " dropped: " + why);
+    end_session(c);
+    discard_output(c);
+    c.dead = true;
 }
 
 void Service::fail(Conn& c, const std::string& reason) {

@@ -77,6 +77,7 @@ private:
     void send(Conn& c, std::string msg);
     void send(Conn& c, const Chunk& msg);
     void discard_output(Conn& c);
+    void drop(Conn& c, const std::string& why);
     void defer(Conn& c, std::string ok, std::string failed, const std::string& login = {});
     void finish_batch();
     void limit_queued_bytes();
