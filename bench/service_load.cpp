@@ -110,7 +110,9 @@ double seconds_since(Clock::time_point t) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) die("usage: flarnwick_service_load SERVICE_BINARY [--clients N] [--rounds N] [--seconds S]");
+  if (argc < 2)
+    die("usage: flarnwick_service_load SERVICE_BINARY [--clients N] [--rounds N] [--seconds S] "
+        "[--stored N]");
   std::string binary = argv[1];
   int client_count = 200, rounds = 10, stored = 0;
   double submit_seconds = 5;
